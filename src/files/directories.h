@@ -1,0 +1,24 @@
+// Directories beside the executable: their creation and the enumeration of their entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The path of the subdirectory `name` beside the executable named by `programPath` (with the
+// platform's separators), when it was created or an entry of that name already exists; an empty
+// string on every other failure. A plain file of that name counts as existing.
+std::string ensureSubdirectory(const char* programPath, const std::string& name);
+
+// Creates one directory with default security. True when it was created or an entry of that
+// name already exists.
+bool createDirectoryOrExisting(const std::string& path);
+
+struct DirectoryEntry {
+  std::string name;  // the entry's name, without directory
+  bool isDirectory;  // subdirectories and the entries "." and ".."
+};
+
+// The entries that match the search text (a directory, a separator and a wildcard pattern such
+// as "*"), in the order the platform's enumeration delivers them. Empty when the directory is
+// missing or cannot be read; an enumeration that stops early gives what it delivered so far.
+std::vector<DirectoryEntry> findEntries(const std::string& searchText);

@@ -1,0 +1,38 @@
+// OutputFile: a file whose full path is resolved once and that is opened and closed around
+// every write, so that it is never held open between two writes (the log can be read, moved or
+// appended to by others while the program runs).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+class OutputFile {
+ public:
+  // Resolves the full path: `name` as it is when it is already an absolute, normalised path,
+  // otherwise `name` placed in the directory of `programPath` (made absolute), or under the
+  // current directory when `programPath` is null. The file stays closed, with mode "rb".
+  OutputFile(const char* programPath, const std::string& name);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Closes a stream that is still open, stores `mode` unless it is null, and opens the file
+  // with the stored mode. True when the file is open afterwards.
+  bool open(const char* mode);
+
+  // Opens the file with the stored mode when it is closed, writes the bytes in one block write,
+  // closes it again. Returns the number of bytes written; 0 when the file could not be opened.
+  // In text mode ("a") each line feed of the data reaches the file as CR LF.
+  std::size_t write(const void* data, std::size_t count);
+
+  // The resolved full path.
+  const std::string& path() const { return path_; }
+
+ private:
+  void close();
+
+  std::string path_;
+  std::FILE* stream_ = nullptr;
+  std::string mode_;
+};
