@@ -1,1 +1,13 @@
-int main() { return 0; }
+// keyfreshen: installs the update files in "V2C" beside the executable into the attached key
+// and stores the key's resulting state in "C2V". Takes no options.
+#include <clocale>
+#include <iostream>
+
+#include "run/run_frame.h"
+
+int main(int argc, char* argv[]) {
+  // The console text follows the user's locale (its character set); nothing else depends on it.
+  std::setlocale(LC_ALL, "");
+  const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
+  return runKeyfreshen(programPath, std::cout);
+}

@@ -1,0 +1,77 @@
+#include "run/run_frame.h"
+
+#include <cstring>
+#include <ctime>
+#include <sstream>
+#include <string>
+
+#include "files/console_text.h"
+#include "files/directories.h"
+#include "files/output_file.h"
+#include "files/program_identity.h"
+#include "run/error_file.h"
+
+namespace {
+
+const char logName[] = "keyfreshen.log";
+const char c2vName[] = "C2V";
+const char v2cName[] = "V2C";
+
+void printBanner(std::ostream& console) {
+  console << toConsoleText(" Утилита обновления ключа HASP Sentinel.") << std::endl;
+  const std::string copyright = " Copyright (c) " + versionValue("CompanyName");
+  console << toConsoleText(copyright.c_str()) << std::endl;
+  console << std::endl
+          << toConsoleText("версия ") << versionValue("ProductVersion") << toConsoleText(" от ")
+          << buildDateText() << std::endl
+          << toConsoleText(" Файлы обновления V2C должны располагаться в поддиректории \"V2C\",")
+          << std::endl
+          << toConsoleText(" файлы снимка ключа C2V в поддиректории \"C2V\". ") << std::endl;
+}
+
+// Each run starts its part of the log with an empty line and the local date and time.
+void writeLogHeader(OutputFile& log) {
+  const std::time_t now = std::time(nullptr);
+  char header[40] = "";
+  if (const std::tm* local = std::localtime(&now)) {
+    std::strftime(header, sizeof header, "\r\n<--- %d.%m.%Y %H:%M:%S --->\n", local);
+  }
+  log.write(header, std::strlen(header));
+}
+
+std::string ensureWorkingSubdirectory(const char* programPath, const char* name) {
+  std::string directory = ensureSubdirectory(programPath, name);
+  if (directory.empty()) {
+    std::ostringstream message;
+    message << "Попытка создания поддиректории \"" << name << "\" завершилась неудачей." << '\n';
+    throw ErrorFile(message.str());
+  }
+  return directory;
+}
+
+}  // namespace
+
+int runKeyfreshen(const char* programPath, std::ostream& console) {
+  printBanner(console);
+
+  OutputFile log(programPath, logName);
+  std::ostringstream logLine;
+  logLine << "---- Лог файл :\"" << log.path() << "\" " << '\n';
+  console << toConsoleText(logLine.str().c_str()) << std::flush;
+
+  try {
+    if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
+    writeLogHeader(log);
+    const std::string c2vDirectory = ensureWorkingSubdirectory(programPath, c2vName);
+    const std::string v2cDirectory = ensureWorkingSubdirectory(programPath, v2cName);
+    (void)c2vDirectory;
+    (void)v2cDirectory;
+  } catch (const ErrorFile& error) {
+    const std::string report = error.reportText();
+    console << toConsoleText(report.c_str()) << std::endl;
+    // When the log cannot be opened this writes nothing, and nothing more can be reported.
+    log.write(report.data(), report.size());
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,154 @@
+#include "support/process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+std::string platformPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return path;
+  // wine maps the Unix root to drive Z:.
+  std::string windowsPath = "Z:" + path;
+  std::replace(windowsPath.begin(), windowsPath.end(), '/', '\\');
+  return windowsPath;
+}
+
+namespace {
+
+std::string quoted(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\"") == std::string::npos) return word;
+  std::string result = "\"";
+  std::size_t backslashes = 0;
+  for (char c : word) {
+    if (c == '\\') {
+      ++backslashes;
+    } else if (c == '"') {
+      result.append(backslashes * 2 + 1, '\\');
+      backslashes = 0;
+    } else {
+      result.append(backslashes, '\\');
+      backslashes = 0;
+    }
+    if (c != '\\') result += c;
+  }
+  result.append(backslashes * 2, '\\');
+  return result + "\"";
+}
+
+// The environment block for the child: the test's own variables with the options applied.
+std::string environmentBlock(const std::vector<std::pair<std::string, std::string>>& changes) {
+  struct NoCase {
+    bool operator()(const std::string& a, const std::string& b) const {
+      return _stricmp(a.c_str(), b.c_str()) < 0;
+    }
+  };
+  std::map<std::string, std::string, NoCase> variables;
+  char* strings = GetEnvironmentStringsA();
+  for (const char* p = strings; p && *p; p += std::strlen(p) + 1) {
+    const std::string entry = p;
+    const std::size_t equals = entry.find('=', 1);
+    if (equals == std::string::npos) continue;
+    variables[entry.substr(0, equals)] = entry.substr(equals + 1);
+  }
+  if (strings) FreeEnvironmentStringsA(strings);
+  for (const auto& [name, value] : changes) {
+    if (value.empty()) {
+      variables.erase(name);
+    } else {
+      variables[name] = value;
+    }
+  }
+  std::string block;
+  for (const auto& [name, value] : variables) block += name + "=" + value + '\0';
+  return block + '\0';
+}
+
+std::string readAll(HANDLE pipe) {
+  std::string data;
+  char buffer[65536];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  return data;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const ProcessOptions& options) {
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE outRead, outWrite, errRead, errWrite;
+  if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
+    throw std::runtime_error("CreatePipe failed");
+  }
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+
+  std::string program = platformPath(options.program);
+  const bool relative = program.size() < 2 || (program[1] != ':' && program[0] != '\\');
+  if (relative && !options.workingDirectory.empty()) {
+    program = platformPath(options.workingDirectory) + "\\" + program;
+  }
+  std::string commandLine = quoted(options.argv0.empty() ? options.program : options.argv0);
+  for (const std::string& argument : options.arguments) commandLine += " " + quoted(argument);
+  std::string environment = environmentBlock(options.environment);
+  const std::string directory = platformPath(options.workingDirectory);
+
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = errWrite;
+  PROCESS_INFORMATION process{};
+  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                      environment.data(),
+                                      directory.empty() ? nullptr : directory.c_str(), &startup,
+                                      &process);
+  CloseHandle(outWrite);
+  CloseHandle(errWrite);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!started) {
+    CloseHandle(outRead);
+    CloseHandle(errRead);
+    throw std::runtime_error("cannot start " + program);
+  }
+
+  ProcessResult result;
+  std::thread errReader([&] { result.err = readAll(errRead); });
+  result.out = readAll(outRead);
+  errReader.join();
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD exitCode = 0;
+  GetExitCodeProcess(process.hProcess, &exitCode);
+  result.exitCode = static_cast<int>(exitCode);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  CloseHandle(outRead);
+  CloseHandle(errRead);
+  return result;
+}
+
+std::string consoleBytes(const std::string& utf8Text) {
+  std::string withCrLf;
+  for (char c : utf8Text) {
+    if (c == '\n') withCrLf += '\r';
+    withCrLf += c;
+  }
+  if (withCrLf.empty()) return withCrLf;
+  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, withCrLf.data(),
+                                             static_cast<int>(withCrLf.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, withCrLf.data(), static_cast<int>(withCrLf.size()), wide.data(),
+                      wideLength);
+  const int length =
+      WideCharToMultiByte(866, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string oem(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(866, 0, wide.data(), wideLength, oem.data(), length, nullptr, nullptr);
+  return oem;
+}
+
+std::string executableName(const std::string& name) { return name + ".exe"; }

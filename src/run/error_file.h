@@ -1,0 +1,26 @@
+// ErrorFile: a failure that ends the run. Thrown by value wherever a step of the run cannot go
+// on, and caught by reference in the run frame only, which reports it on the console and in the
+// log.
+#pragma once
+
+#include <string>
+
+class OutputFile;
+
+class ErrorFile {
+ public:
+  // A failure that names no file.
+  explicit ErrorFile(std::string message);
+  // A failure about `file`: the report names the file's full path.
+  ErrorFile(std::string message, const OutputFile& file);
+
+  // The message, and the file part when there is a file, ended by CR LF.
+  std::string reportText() const;
+
+  const std::string& fileName() const { return fileName_; }
+  const std::string& message() const { return message_; }
+
+ private:
+  std::string fileName_;
+  std::string message_;
+};

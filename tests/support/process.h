@@ -1,0 +1,36 @@
+// Test support: runs a program as a separate process and collects what it printed.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;  // standard output, bytes as written
+  std::string err;  // standard error
+};
+
+struct ProcessOptions {
+  std::string program;                 // the file to run (a path the test can name)
+  std::string argv0;                   // argument word 0 as the program sees it; program if empty
+  std::vector<std::string> arguments;  // the further argument words
+  std::string workingDirectory;        // empty: the test's own
+  // Variables set (value) or removed (empty value) for the child, on top of the test's own.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+// Runs the program to its end. Throws std::runtime_error when it cannot be started.
+ProcessResult runProcess(const ProcessOptions& options);
+
+// A path of this test program's platform for a path given to it by the build (on Windows under
+// wine, a Unix path becomes one on drive Z:).
+std::string platformPath(const std::string& path);
+
+// The bytes that a program of this platform writes to a redirected console for a text given in
+// UTF-8 with LF line ends: UTF-8 and LF on POSIX (under a UTF-8 locale); code page 866 and CR LF
+// on Windows (under a Russian locale).
+std::string consoleBytes(const std::string& utf8Text);
+
+// The name of the program file of a program named `name` on this platform.
+std::string executableName(const std::string& name);
