@@ -1,0 +1,51 @@
+// POSIX directories: mkdir, and readdir with fnmatch standing in for the wildcard enumeration
+// that Windows does in one call.
+#include "files/directories.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <memory>
+
+bool createDirectoryOrExisting(const std::string& path) {
+  // EEXIST covers a plain file of that name too, as ERROR_ALREADY_EXISTS does on Windows.
+  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+namespace {
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+// stat, not lstat: a symbolic link counts as what it points to, so a link to a file is a file. A
+// link that points nowhere cannot be followed and is no directory either.
+bool isDirectoryEntry(const std::string& directory, const char* name) {
+  const std::string entryName = name;
+  if (entryName == "." || entryName == "..") return true;
+  struct stat status;
+  return stat((directory + entryName).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
+  std::vector<DirectoryEntry> entries;
+  const std::size_t nameStart = searchText.find_last_of('/') + 1;  // npos + 1 is 0
+  const std::string directory = searchText.substr(0, nameStart);
+  const std::string pattern = searchText.substr(nameStart);
+
+  const std::unique_ptr<DIR, DirectoryCloser> reader(
+      opendir(directory.empty() ? "." : directory.c_str()));
+  if (!reader) return entries;
+  // readdir answers null at the end and on an error alike; both end the list.
+  while (const dirent* entry = readdir(reader.get())) {
+    // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
+    // as Windows does.
+    if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    entries.push_back({entry->d_name, isDirectoryEntry(directory, entry->d_name)});
+  }
+  return entries;
+}

@@ -1,0 +1,40 @@
+// Windows directories: CreateDirectoryA and the FindFirstFileA enumeration, whose wildcard
+// matching is the system's own.
+#include "files/directories.h"
+
+#include <windows.h>
+
+bool createDirectoryOrExisting(const std::string& path) {
+  return CreateDirectoryA(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+namespace {
+
+// Ends the enumeration on every path out of findEntries, a failed allocation included.
+class FindHandle {
+ public:
+  explicit FindHandle(HANDLE handle) : handle_(handle) {}
+  ~FindHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  FindHandle(const FindHandle&) = delete;
+  FindHandle& operator=(const FindHandle&) = delete;
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+}  // namespace
+
+std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
+  std::vector<DirectoryEntry> entries;
+  WIN32_FIND_DATAA data;
+  const FindHandle find(FindFirstFileA(searchText.c_str(), &data));
+  if (find.get() == INVALID_HANDLE_VALUE) return entries;
+  // FindNextFileA fails at the end and on any error alike; both end the list.
+  do {
+    entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+  } while (FindNextFileA(find.get(), &data));
+  return entries;
+}

@@ -1,0 +1,57 @@
+#include "files/file_lists.h"
+
+#include "files/directories.h"
+#include "files/path_rules.h"
+
+#include <utility>
+
+namespace {
+
+std::string withTrailingSeparator(std::string directory) {
+  if (!directory.empty() && !isPathSeparator(directory.back())) directory += pathSeparator();
+  return directory;
+}
+
+std::string timeStamp(const std::tm& localTime) {
+  char stamp[40];
+  // strftime leaves the buffer undefined when it returns 0; no name gets a stamp of garbage.
+  if (std::strftime(stamp, sizeof stamp, "_%y%m%d-%H%M%S", &localTime) == 0) stamp[0] = '\0';
+  return stamp;
+}
+
+}  // namespace
+
+std::vector<std::string> listFiles(std::string directory, std::string pattern) {
+  directory = withTrailingSeparator(std::move(directory));
+  std::vector<std::string> files;
+  // Only the search text gets the platform's separators; the listed paths keep the directory as
+  // the caller wrote it.
+  for (const DirectoryEntry& entry : findEntries(toBackslashes(directory) + pattern)) {
+    if (!entry.isDirectory) files.push_back(directory + entry.name);
+  }
+  return files;
+}
+
+std::string snapshotFileName(std::string directory, std::string id, const char* extension) {
+  const std::time_t now = std::time(nullptr);
+  // A clock that cannot be read or converted (Windows' localtime refuses times before 1970) still
+  // gives a name: a valid date, 1 January 1900, since the Windows C runtime's strftime rejects
+  // out-of-range fields.
+  std::tm localTime = {};
+  localTime.tm_mday = 1;
+  if (now != static_cast<std::time_t>(-1)) {
+    if (const std::tm* converted = std::localtime(&now)) localTime = *converted;
+  }
+  return snapshotFileName(std::move(directory), std::move(id), extension, localTime);
+}
+
+std::string snapshotFileName(std::string directory, std::string id, const char* extension,
+                             const std::tm& localTime) {
+  return toBackslashes(withTrailingSeparator(std::move(directory)) + id + timeStamp(localTime) +
+                       (extension ? extension : ""));
+}
+
+std::string fileNameOf(std::string path) {
+  const PathParts parts = splitPath(path);
+  return joinPath({"", "", parts.fileName, parts.extension});
+}

@@ -1,0 +1,26 @@
+// The update files in a directory, the name of a new C2V file, and the name of a listed file.
+#pragma once
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+// The entries of `directory` that match `pattern` ("*" matches every name, hidden files
+// included) and are not directories, each as `directory`, a separator (unless it already ends
+// with one) and the entry's name. The order is the platform's enumeration; nothing is sorted.
+// Empty when the directory is missing, empty or unreadable; subdirectories are not entered.
+std::vector<std::string> listFiles(std::string directory, std::string pattern);
+
+// `directory`, a separator (unless it already ends with one), `id`, the local time now as
+// "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's
+// separator. The name is not checked: an id that the file system forbids gives a name that
+// cannot be opened.
+std::string snapshotFileName(std::string directory, std::string id, const char* extension);
+
+// The same, stamped with the given local time instead of the clock's.
+std::string snapshotFileName(std::string directory, std::string id, const char* extension,
+                             const std::tm& localTime);
+
+// The file name and extension of `path`, without drive and directory; empty when the path ends
+// with a separator.
+std::string fileNameOf(std::string path);

@@ -1,0 +1,42 @@
+// Key documents: the key's update information (C2V) and the update files (V2C), read with
+// pugixml, the place of the key id in each, and the install text handed to the key API.
+//
+// The install text is pugixml's own writer output. An apostrophe inside an attribute value stays
+// a plain apostrophe inside the double quotes rather than becoming "&apos;": any conforming XML
+// reader, the key API's included, reads the same value from either form.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+// Element names from the document node down to the element whose attribute "id" holds a key id.
+// Names are compared byte for byte: letter case counts and a namespace prefix is part of the name.
+using ElementPath = std::vector<std::string>;
+
+// Where the key id sits in the key's update information: hasp_info / haspscope / hasp.
+extern const ElementPath c2vIdPath;
+// Where the key id sits in an update file: hasp_info / haspscope / vendor / hasp.
+extern const ElementPath v2cIdPath;
+
+// Parses the C2V text (zero-terminated, taken as UTF-8 without detection; other bytes pass
+// unchanged) into `document`, discarding what it held. Never throws: a failure comes back as a
+// status other than status_ok, with the position in bytes where the parser stopped (the text's
+// length for a text without any element). A null text parses as an empty one.
+pugi::xml_parse_result loadC2vDocument(pugi::xml_document& document, const char* c2vText);
+
+// Reads the update file at `path` (8-bit, in the system's code page) into `document`, discarding
+// what it held. UTF-16 and UTF-32 files are detected and converted to UTF-8. A file that cannot
+// be opened gives status_file_not_found at position 0, as does a null path; a read failure
+// status_io_error, a file too large for memory status_out_of_memory.
+pugi::xml_parse_result loadV2cDocument(pugi::xml_document& document, const char* path);
+
+// The value of the attribute "id" at the end of `path`, walked from the document node of the
+// tree that holds `node`, following only the first element of each name. Empty when any step
+// finds nothing, the element has no "id", or its value is empty; never fails.
+std::string readKeyId(pugi::xml_node node, const ElementPath& path);
+
+// The install text: pugixml's indented UTF-8 rendering of the whole document (tab indent, LF line
+// ends, the declaration "<?xml version=\"1.0\"?>" first, no byte-order mark, no comments).
+std::string documentText(const pugi::xml_document& document);
