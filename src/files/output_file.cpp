@@ -1,0 +1,50 @@
+#include "files/output_file.h"
+
+#include "files/path_rules.h"
+
+OutputFile::OutputFile(const char* programPath, const std::string& name)
+    : path_(name), mode_("rb") {
+  std::string baseDirectory;
+  if (programPath) {
+    const PathParts program = splitPath(programPath);
+    baseDirectory = joinPath({program.drive, program.directory, "", ""});
+  }
+  std::string absolute;
+  if (makeAbsolutePath(baseDirectory, absolute)) {
+    baseDirectory = absolute;
+    if (baseDirectory.empty() || !isPathSeparator(baseDirectory.back())) {
+      baseDirectory += pathSeparator();
+    }
+  }
+  // A name that is already a full, normalised path is kept as it is; anything else, a relative
+  // name above all, is placed in the base directory.
+  if (!makeAbsolutePath(name, absolute) || absolute != name) path_ = baseDirectory + name;
+}
+
+OutputFile::~OutputFile() { close(); }
+
+bool OutputFile::open(const char* mode) {
+  close();
+  if (mode) mode_ = mode;
+  stream_ = std::fopen(path_.c_str(), mode_.c_str());
+  return stream_ != nullptr;
+}
+
+std::size_t OutputFile::write(const void* data, std::size_t count) {
+  if (!stream_) {
+    stream_ = std::fopen(path_.c_str(), mode_.c_str());
+    if (!stream_) return 0;
+  }
+  const std::size_t written = writeBytes(stream_, mode_, data, count);
+  // The count is the block write's: closing's result is not looked at, so an error that shows
+  // only when buffered data is flushed at closing goes unreported.
+  close();
+  return written;
+}
+
+void OutputFile::close() {
+  if (stream_) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+}

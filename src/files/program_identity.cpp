@@ -1,0 +1,36 @@
+#include "files/program_identity.h"
+
+#include "files/word_tokenizer.h"
+
+namespace {
+
+// In calendar order, as the C library's asctime and the compiler's __DATE__ write them.
+const char* const monthAbbreviations[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// `text` padded on the left with zeros to at least `width` characters. Written out because a zero
+// flag on a string conversion ("%02s") is undefined in standard C; only some C libraries pad it.
+std::string zeroPadded(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), '0') + text : text;
+}
+
+}  // namespace
+
+std::string formatBuildDate(const char* compilerDate) {
+  WordTokenizer words(compilerDate);
+  int month = 0;
+  for (int i = 0; i < 12; ++i) {
+    if (words.tokenEquals(0, monthAbbreviations[i])) {
+      month = i + 1;
+      break;
+    }
+  }
+  words.next();
+  const std::string day = words.token();
+  words.next();
+  const std::string year = words.token();
+  return zeroPadded(day, 2) + '.' + zeroPadded(std::to_string(month), 2) + '.' +
+         zeroPadded(year, 4) + ' ';
+}
+
+std::string buildDateText() { return formatBuildDate(__DATE__); }

@@ -1,0 +1,15 @@
+// The POSIX console conversion, open to tests for character sets that need no installed locale.
+#pragma once
+
+#include <string>
+
+// `windows1251Text` (zero-terminated) converted to the character set `codeset`, as iconv names
+// it ("UTF-8", "KOI8-R", "CP866", ...). A character the target lacks, or a byte Windows-1251
+// leaves undefined, becomes '?'. A codeset that iconv does not know keeps the ASCII characters
+// and turns every other byte into '?'.
+std::string toCodeset(const char* codeset, const char* windows1251Text);
+
+// The character set of the terminal under the current locale: UTF-8 when the locale's codeset
+// is UTF-8 and also in the C/POSIX locale (where the codeset says ASCII but a program started
+// without a locale most likely writes to a UTF-8 terminal); otherwise the locale's codeset.
+std::string consoleCodeset();
