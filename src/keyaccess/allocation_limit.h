@@ -1,0 +1,16 @@
+// Test support: replaces the global operator new of a test program so that a test can make large
+// allocations fail with std::bad_alloc, to show what code does when memory runs out. Not for the
+// shipped program; only one limit is in force at a time.
+#pragma once
+
+#include <cstddef>
+
+// While it lives, every allocation through operator new of `smallestFailingSize` bytes or more
+// throws std::bad_alloc (0 makes every allocation fail).
+class AllocationLimit {
+ public:
+  explicit AllocationLimit(std::size_t smallestFailingSize);
+  ~AllocationLimit();
+  AllocationLimit(const AllocationLimit&) = delete;
+  AllocationLimit& operator=(const AllocationLimit&) = delete;
+};

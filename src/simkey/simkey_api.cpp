@@ -1,0 +1,147 @@
+// The key API of the simulated key: hasp_get_info, hasp_update and hasp_free over the key file
+// that the environment variable SIMKEY_FILE names. It answers with the key API's status codes
+// for the faults it can tell apart; it does not try to be the vendor's run-time (no sessions,
+// no encryption, no licence manager, one key at a time).
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "keyaccess/key_api.h"
+#include "simkey/key_file.h"
+#include "simkey/key_update.h"
+
+namespace {
+
+constexpr std::int32_t statusOk = 0;
+constexpr std::int32_t memoryAllocationFailed = 3;
+constexpr std::int32_t keyNotFound = 7;
+constexpr std::int32_t unrecognizedInfoFormat = 15;
+constexpr std::int32_t invalidUpdateObject = 17;
+constexpr std::int32_t keyIdNotFound = 18;
+constexpr std::int32_t updateCheckFailed = 19;
+constexpr std::int32_t invalidScope = 36;
+constexpr std::int32_t storageWriteFailed = 43;
+constexpr std::int32_t storageGarbage = 47;
+constexpr std::int32_t updateAlreadyInstalled = 54;
+constexpr std::int32_t earlierUpdateMissing = 55;
+constexpr std::int32_t invalidParameter = 501;
+
+// The key file of the attached key; false when none is attached (unset or empty).
+bool attachedKeyPath(std::string& path) {
+  const char* value = std::getenv("SIMKEY_FILE");
+  if (value == nullptr || *value == '\0') return false;
+  path = value;
+  return true;
+}
+
+// Reads the attached key. Statuses: 0 with `key` filled, 7 when no key is attached, 47 when the
+// key file exists but is no key file.
+std::int32_t readAttachedKey(std::string& path, SimulatedKey& key) {
+  if (!attachedKeyPath(path)) return keyNotFound;
+  switch (readKeyFile(path, key)) {
+    case KeyFileRead::read: return statusOk;
+    case KeyFileRead::missing: return keyNotFound;
+    case KeyFileRead::unreadable: break;
+  }
+  return storageGarbage;
+}
+
+bool isScope(const char* scope) {
+  pugi::xml_document document;
+  return document.load_string(scope) &&
+         std::strcmp(document.document_element().name(), "haspscope") == 0;
+}
+
+bool asksForUpdateInfo(const char* format) {
+  pugi::xml_document document;
+  if (!document.load_string(format)) return false;
+  const pugi::xml_node element = document.document_element();
+  return std::strcmp(element.name(), "haspformat") == 0 &&
+         std::strcmp(element.attribute("format").value(), "updateinfo") == 0;
+}
+
+// A copy of `text` that hasp_free releases; null when memory runs out.
+char* newApiText(const std::string& text) {
+  char* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy != nullptr) std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+std::int32_t getInfo(const char* scope, const char* format, const char* vendorCode, char** info) {
+  if (scope == nullptr || format == nullptr || vendorCode == nullptr || info == nullptr) {
+    return invalidParameter;
+  }
+  if (!isScope(scope)) return invalidScope;
+  if (!asksForUpdateInfo(format)) return unrecognizedInfoFormat;
+  std::string path;
+  SimulatedKey key;
+  const std::int32_t status = readAttachedKey(path, key);
+  if (status != statusOk) return status;
+  // A key answers only to its own vendor: to any other, no key is there.
+  if (key.vendorCode != vendorCode) return keyNotFound;
+  char* text = newApiText(c2vText(key));
+  if (text == nullptr) return memoryAllocationFailed;
+  *info = text;
+  return statusOk;
+}
+
+std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
+  if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
+  std::string path;
+  SimulatedKey key;
+  const std::int32_t status = readAttachedKey(path, key);
+  if (status != statusOk) return status;
+
+  KeyUpdate update;
+  std::string tag;
+  if (!readV2c(updateText, update, tag)) return invalidUpdateObject;
+  if (update.keyId != key.id) return keyIdNotFound;
+  // The tag is keyed with the key's vendor code: an update of another vendor fails here too.
+  if (tag != updateTag(update, key.vendorCode)) return updateCheckFailed;
+  if (update.counter <= key.updateCounter) return updateAlreadyInstalled;
+  if (update.counter - key.updateCounter > 1) return earlierUpdateMissing;
+
+  key.updateCounter = update.counter;
+  for (const std::string& feature : update.features) {
+    bool known = false;
+    for (const std::string& installed : key.features) known = known || installed == feature;
+    if (!known) key.features.push_back(feature);
+  }
+  // The acknowledgement is made before the key changes, so that running out of memory leaves
+  // the key as it was.
+  std::unique_ptr<char, void (*)(void*)> text(nullptr, std::free);
+  if (update.acknowledge) {
+    text.reset(newApiText(c2vText(key)));
+    if (text == nullptr) return memoryAllocationFailed;
+  }
+  if (!writeKeyFile(path, key)) return storageWriteFailed;
+  if (text != nullptr) *acknowledgement = text.release();
+  return statusOk;
+}
+
+}  // namespace
+
+// No exception may leave a function that C code calls: running out of memory anywhere inside
+// is answered with the key API's status for it.
+extern "C" std::int32_t hasp_get_info(const char* scope, const char* format,
+                                      const char* vendorCode, char** info) {
+  try {
+    return getInfo(scope, format, vendorCode, info);
+  } catch (const std::bad_alloc&) {
+    return memoryAllocationFailed;
+  }
+}
+
+extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) {
+  try {
+    return installUpdate(update, acknowledgement);
+  } catch (const std::bad_alloc&) {
+    return memoryAllocationFailed;
+  }
+}
+
+extern "C" void hasp_free(char* text) { std::free(text); }

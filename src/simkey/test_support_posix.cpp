@@ -1,0 +1,7 @@
+#include <stdlib.h>
+
+#include "simkey/test_support.h"
+
+void setEnvironmentVariable(const char* name, const char* value) { ::setenv(name, value, 1); }
+
+void removeEnvironmentVariable(const char* name) { ::unsetenv(name); }
