@@ -10,6 +10,7 @@
 #include "files/output_file.h"
 #include "files/program_identity.h"
 #include "run/error_file.h"
+#include "run/update_pass.h"
 
 namespace {
 
@@ -64,8 +65,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
     writeLogHeader(log);
     const std::string c2vDirectory = ensureWorkingSubdirectory(programPath, c2vName);
     const std::string v2cDirectory = ensureWorkingSubdirectory(programPath, v2cName);
-    (void)c2vDirectory;
-    (void)v2cDirectory;
+    runUpdatePass(log, c2vDirectory, v2cDirectory, console);
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
     console << toConsoleText(report.c_str()) << std::endl;

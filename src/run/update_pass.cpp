@@ -1,0 +1,131 @@
+#include "run/update_pass.h"
+
+#include <pugixml.hpp>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/console_text.h"
+#include "files/file_lists.h"
+#include "files/output_file.h"
+#include "keyaccess/key_bridge.h"
+#include "keyaccess/status_texts.h"
+#include "keydocs/key_docs.h"
+#include "run/error_file.h"
+
+namespace {
+
+const char snapshotExtension[] = ".C2V";
+
+[[noreturn]] void fail(const std::ostringstream& message) { throw ErrorFile(message.str()); }
+
+// The key's update information, or the end of the run when the key cannot give it.
+std::string readKeyInfo() {
+  std::string info;
+  const KeyStatus status = getKeyInfo(updateInfoFormat().c_str(), info);
+  if (status != 0) {
+    std::ostringstream message;
+    message << "Ошибка чтения данных с ключа -" << StatusTexts().textOf(status) << '\n';
+    fail(message);
+  }
+  return info;
+}
+
+void report(OutputFile& log, std::ostream& console, const std::string& line) {
+  log.write(line.data(), line.size());
+  console << toConsoleText(line.c_str()) << std::flush;
+}
+
+// Installs one update file when it is issued for `keyId`; files that cannot be read or parsed
+// and files for other keys are passed over without a word.
+void tryUpdateFile(const std::string& path, const std::string& keyId, std::string& snapshotText,
+                   OutputFile& log, std::ostream& console) {
+  pugi::xml_document update;
+  if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
+  const std::string updateKeyId = readKeyId(update, v2cIdPath);
+  if (updateKeyId.empty() || updateKeyId != keyId) return;
+
+  const std::string fileName = fileNameOf(path);
+  std::string acknowledgement;
+  const KeyStatus status = installKeyUpdate(documentText(update).c_str(), acknowledgement);
+
+  std::ostringstream line;
+  if (status == 0) {
+    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+    snapshotText = acknowledgement;
+  } else {
+    line << " Ошибка при обновлении из файла \"" << fileName << "\" -"
+         << StatusTexts().textOf(status) << '\n';
+  }
+  report(log, console, line.str());
+}
+
+void writeSnapshot(const std::string& snapshotName, const std::string& snapshotText) {
+  OutputFile snapshot(nullptr, snapshotName);
+  if (!snapshot.open("wb")) {
+    std::ostringstream message;
+    message << "Не открыть на запись файл C2V \"" << snapshotName << "\"" << '\n';
+    fail(message);
+  }
+  if (!snapshotText.empty() &&
+      snapshot.write(snapshotText.data(), snapshotText.size()) != snapshotText.size()) {
+    std::ostringstream message;
+    message << "Ошибка записи в файл C2V \"" << snapshotName << "\"" << '\n';
+    fail(message);
+  }
+}
+
+}  // namespace
+
+bool isUsableKeyId(const std::string& keyId) {
+  if (keyId.empty()) return false;
+  for (const char c : keyId) {
+    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+  }
+  return true;
+}
+
+void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
+                   const std::string& v2cDirectory, std::ostream& console) {
+  std::string snapshotText = readKeyInfo();
+
+  pugi::xml_document keyDocument;
+  const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, snapshotText.c_str());
+  if (parsed.status != pugi::status_ok) {
+    std::ostringstream message;
+    message << " Ошибка  xml-структуры  в файле C2V в позиции " << parsed.offset << " - "
+            << parsed.description() << '\n';
+    fail(message);
+  }
+
+  const std::string keyId = readKeyId(keyDocument, c2vIdPath);
+  if (keyId.empty()) {
+    std::ostringstream message;
+    message << " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> " << '\n';
+    fail(message);
+  }
+
+  std::ostringstream keyIdLine;
+  keyIdLine << " Ищется обновление для ключа с id=" << keyId << '\n';
+  log.write(keyIdLine.str().data(), keyIdLine.str().size());
+
+  // The key id names the C2V file: it must not lead outside "C2V".
+  if (!isUsableKeyId(keyId)) {
+    std::ostringstream message;
+    message << "Недопустимый id ключа" << '\n';
+    fail(message);
+  }
+
+  const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
+  const std::vector<std::string> updateFiles = listFiles(v2cDirectory, "*");
+  for (const std::string& path : updateFiles) {
+    tryUpdateFile(path, keyId, snapshotText, log, console);
+  }
+
+  // An installation without acknowledgement leaves nothing to store; the key is asked for its
+  // state once more so that the C2V file is never left empty.
+  if (snapshotText.empty()) snapshotText = readKeyInfo();
+
+  writeSnapshot(snapshotName, snapshotText);
+}

@@ -1,0 +1,245 @@
+// The update pass against a scripted fake of the key API: this test program defines the key API's
+// three functions itself, so the pass meets answers that the simulated key never gives (an
+// acknowledgement-less install followed by a key that stops answering, unknown statuses, broken
+// update information). The whole program runs end to end against the simulated key elsewhere.
+#include "run/update_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "files/console_text.h"
+#include "files/directories_test_folder.h"
+#include "files/output_file.h"
+#include "keyaccess/key_api.h"
+#include "run/error_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Answer {
+  std::int32_t status;
+  const char* text;  // null: no text
+};
+
+// Answers in the order the test scripts them; records what the pass handed over.
+struct ScriptedKeyApi {
+  std::deque<Answer> infoAnswers;
+  std::deque<Answer> updateAnswers;
+  std::vector<std::string> installed;
+  int infoRequests = 0;
+};
+
+ScriptedKeyApi key;
+
+std::int32_t answerWith(std::deque<Answer>& answers, char** text) {
+  if (answers.empty()) return 7;  // an unscripted call: the key is gone
+  const Answer answer = answers.front();
+  answers.pop_front();
+  if (answer.text) *text = strdup(answer.text);
+  return answer.status;
+}
+
+}  // namespace
+
+extern "C" std::int32_t hasp_get_info(const char*, const char*, const char*, char** info) {
+  ++key.infoRequests;
+  return answerWith(key.infoAnswers, info);
+}
+
+extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) {
+  key.installed.push_back(update);
+  return answerWith(key.updateAnswers, acknowledgement);
+}
+
+extern "C" void hasp_free(char* text) { std::free(text); }
+
+namespace {
+
+const char keyInfo[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
+
+std::string fileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class UpdatePass : public testing::Test {
+ protected:
+  void SetUp() override {
+    key = ScriptedKeyApi();
+    fs::create_directories(c2v_);
+    fs::create_directories(v2c_);
+    ASSERT_TRUE(log_.open("a"));
+  }
+
+  void addUpdate(const std::string& name, const std::string& bytes) {
+    std::ofstream(v2c_ / name, std::ios::binary) << bytes;
+  }
+
+  // Runs the pass; the failure text when it throws, else empty.
+  std::string run() {
+    try {
+      runUpdatePass(log_, c2v_.string(), v2c_.string(), console_);
+    } catch (const ErrorFile& error) {
+      EXPECT_EQ(error.fileName(), "");
+      return error.message();
+    }
+    return "";
+  }
+
+  std::vector<fs::path> snapshots() const {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(c2v_)) files.push_back(entry.path());
+    return files;
+  }
+
+  std::string onlySnapshot() const {
+    const std::vector<fs::path> files = snapshots();
+    EXPECT_EQ(files.size(), 1u);
+    return files.empty() ? "" : fileBytes(files.front());
+  }
+
+  std::string logText() const { return fileBytes(folder_.pathOf("test.log")); }
+
+  TestFolder folder_;
+  fs::path c2v_ = folder_.pathOf("C2V");
+  fs::path v2c_ = folder_.pathOf("V2C");
+  OutputFile log_{nullptr, folder_.pathOf("test.log")};
+  std::ostringstream console_;
+};
+
+const char update42[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+    "<!-- issued for key 42 -->\r\n"
+    "<hasp_info><haspscope><vendor id='1'><hasp id='42'/></vendor></haspscope>"
+    "<v2c counter='1'/></hasp_info>";
+
+TEST_F(UpdatePass, KeyReceivesTheReserialisedDocumentNotTheFileBytes) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("u.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  ASSERT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(key.installed[0],
+            "<?xml version=\"1.0\"?>\n"
+            "<hasp_info>\n"
+            "\t<haspscope>\n"
+            "\t\t<vendor id=\"1\">\n"
+            "\t\t\t<hasp id=\"42\" />\n"
+            "\t\t</vendor>\n"
+            "\t</haspscope>\n"
+            "\t<v2c counter=\"1\" />\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), "<ack/>");
+}
+
+TEST_F(UpdatePass, InstallWithoutAcknowledgementStoresTheKeyStateAskedAgain) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state after/>"}};
+  key.updateAnswers = {{0, nullptr}};
+  addUpdate("u.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.infoRequests, 2);
+  EXPECT_EQ(onlySnapshot(), "<state after/>");
+}
+
+TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallEndsTheRunWithoutAnEmptyFile) {
+  key.infoAnswers = {{0, keyInfo}, {33, nullptr}};
+  key.updateAnswers = {{0, nullptr}};
+  addUpdate("u.v2c", update42);
+
+  EXPECT_EQ(run(), "Ошибка чтения данных с ключа -Communication error between application and local LM\n");
+
+  EXPECT_TRUE(snapshots().empty());
+  EXPECT_EQ(logText(),
+            " Ищется обновление для ключа с id=42\r\n"
+            " Прошло обновление из файла \"u.v2c\"\r\n");
+}
+
+TEST_F(UpdatePass, FailedInstallKeepsTheStateAndUnknownStatusesAreWorded) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{12345, "<ignored/>"}};
+  addUpdate("u.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(console_.str(), toConsoleText(" Ошибка при обновлении из файла \"u.v2c\" -Unknown error\n"));
+  EXPECT_EQ(onlySnapshot(), keyInfo);
+}
+
+// Failures that end the run before any file is looked at, with their exact messages.
+TEST_F(UpdatePass, UnusableUpdateInformationEndsTheRun) {
+  const struct {
+    Answer info;
+    const char* message;
+  } cases[] = {
+      {{7, nullptr}, "Ошибка чтения данных с ключа -HASP Key not found\n"},
+      {{-1, nullptr}, "Ошибка чтения данных с ключа -Unknown error\n"},
+      {{0, nullptr},
+       " Ошибка  xml-структуры  в файле C2V в позиции 0 - No document element found\n"},
+      {{0, "<hasp_info><haspscope>"},
+       " Ошибка  xml-структуры  в файле C2V в позиции 21 - Start-end tags mismatch\n"},
+      {{0, "<hasp_info><haspscope/><haspscope><hasp id=\"1\"/></haspscope></hasp_info>"},
+       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n"},
+      {{0, "<hasp_info><haspscope><hasp id=\"\"/></haspscope></hasp_info>"},
+       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    SetUp();
+    key.infoAnswers = {c.info};
+    addUpdate("u.v2c", update42);
+
+    EXPECT_EQ(run(), c.message);
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_TRUE(snapshots().empty());
+  }
+}
+
+// A key id names the C2V file, so one that could lead outside "C2V" ends the run before any
+// installation.
+TEST_F(UpdatePass, KeyIdThatCouldLeaveTheFolderEndsTheRunBeforeAnyInstall) {
+  const char* ids[] = {"../42", "..\\42", "C:42", "4&#9;2", "42&#10;"};
+  for (const char* id : ids) {
+    SCOPED_TRACE(id);
+    SetUp();
+    const std::string info =
+        std::string("<hasp_info><haspscope><hasp id=\"") + id + "\"/></haspscope></hasp_info>";
+    key.infoAnswers = {{0, info.c_str()}};
+    addUpdate("u.v2c", std::string("<hasp_info><haspscope><vendor><hasp id=\"") + id +
+                           "\"/></vendor></haspscope></hasp_info>");
+
+    EXPECT_EQ(run(), "Недопустимый id ключа\n");
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_TRUE(snapshots().empty());
+  }
+}
+
+TEST(KeyId, UsableIdsNameAFileInsideTheFolder) {
+  const struct {
+    const char* id;
+    bool usable;
+  } cases[] = {
+      {"123456789", true},     {"A&B 1'x", true},  {"ключ", true}, {"..", true},
+      {"", false},             {"a/b", false},     {"a\\b", false}, {"a:b", false},
+      {"a\nb", false},         {"\x1f", false},    {"\x7f", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(isUsableKeyId(c.id), c.usable);
+  }
+}
+
+}  // namespace
