@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <sstream>
 #include <string>
 
@@ -61,11 +62,16 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
   console << toConsoleText(logLine.str().c_str()) << std::flush;
 
   try {
-    if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
-    writeLogHeader(log);
-    const std::string c2vDirectory = ensureWorkingSubdirectory(programPath, c2vName);
-    const std::string v2cDirectory = ensureWorkingSubdirectory(programPath, v2cName);
-    runUpdatePass(log, c2vDirectory, v2cDirectory, console);
+    try {
+      if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
+      writeLogHeader(log);
+      const std::string c2vDirectory = ensureWorkingSubdirectory(programPath, c2vName);
+      const std::string v2cDirectory = ensureWorkingSubdirectory(programPath, v2cName);
+      runUpdatePass(log, c2vDirectory, v2cDirectory, console);
+    } catch (const std::bad_alloc&) {
+      // An update file too large for memory ends the run with a report, not a crash.
+      throw ErrorFile("Недостаточно памяти\n");
+    }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
     console << toConsoleText(report.c_str()) << std::endl;
