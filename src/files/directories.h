@@ -22,3 +22,8 @@ struct DirectoryEntry {
 // as "*"), in the order the platform's enumeration delivers them. Empty when the directory is
 // missing or cannot be read; an enumeration that stops early gives what it delivered so far.
 std::vector<DirectoryEntry> findEntries(const std::string& searchText);
+
+// True when `path`, with symbolic links followed, is a plain file: one whose opening and reading
+// cannot wait for another process, as that of a FIFO waits for a writer. False for a missing
+// entry, a directory, a FIFO or a device. The answer holds for the moment of asking.
+bool isPlainFile(const std::string& path);

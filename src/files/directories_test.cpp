@@ -104,3 +104,15 @@ TEST(FindEntries, MissingDirectoryGivesNothing) {
   TestFolder folder;
   EXPECT_TRUE(findEntries(folder.pathOf("missing") + perPlatform("/*", "\\*")).empty());
 }
+
+TEST(IsPlainFile, OnlyAFileThatIsThereIsPlain) {
+  TestFolder folder;
+  const std::string empty = folder.writeFile("empty.v2c", "");
+  const std::string update = folder.writeFile("update.v2c", "<hasp_info/>");
+  const std::string directory = folder.makeDirectory("sub");
+  EXPECT_TRUE(isPlainFile(empty));
+  EXPECT_TRUE(isPlainFile(update));
+  EXPECT_FALSE(isPlainFile(directory));
+  EXPECT_FALSE(isPlainFile(folder.pathOf("missing.v2c")));
+  EXPECT_FALSE(isPlainFile(""));
+}

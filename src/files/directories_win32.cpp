@@ -38,3 +38,9 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   } while (FindNextFileA(find.get(), &data));
   return entries;
 }
+
+bool isPlainFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}

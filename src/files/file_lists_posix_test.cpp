@@ -1,11 +1,15 @@
-// Listing on POSIX: symbolic links and the backslash, which is an ordinary character here.
+// Listing on POSIX: symbolic links, FIFOs, and the backslash, which is an ordinary character
+// here.
 #include "files/file_lists.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 
+#include "files/directories.h"
 #include "files/directories_test_folder.h"
 
 namespace fs = std::filesystem;
@@ -36,4 +40,37 @@ TEST(ListFilesPosix, BackslashIsPartOfTheName) {
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder.path() + "/a\\b.v2c",
                                              folder.path() + "/c.v2c"}));
+}
+
+// Every entry that is no directory is listed; of those, only plain files are loaded, since
+// opening a FIFO would wait for a writer.
+TEST(ListFilesPosix, ListedEntriesThatAreNoPlainFiles) {
+  TestFolder folder;
+  const std::string target = folder.writeFile("target.v2c", "<hasp_info/>");
+  const std::string fifo = folder.pathOf("fifo.v2c");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  fs::create_symlink("fifo.v2c", folder.pathOf("to-fifo.v2c"));
+  fs::create_symlink("target.v2c", folder.pathOf("to-target.v2c"));
+  fs::create_symlink("missing.v2c", folder.pathOf("dangling.v2c"));
+  fs::create_symlink("loop.v2c", folder.pathOf("loop.v2c"));
+  fs::create_symlink("/dev/null", folder.pathOf("device.v2c"));
+
+  std::vector<std::string> files = listFiles(folder.path(), "*");
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{
+                       folder.path() + "/dangling.v2c", folder.path() + "/device.v2c",
+                       folder.path() + "/fifo.v2c", folder.path() + "/loop.v2c",
+                       folder.path() + "/target.v2c", folder.path() + "/to-fifo.v2c",
+                       folder.path() + "/to-target.v2c"}));
+  const struct {
+    const char* name;
+    bool plain;
+  } rows[] = {
+      {"target.v2c", true},   {"to-target.v2c", true}, {"fifo.v2c", false}, {"to-fifo.v2c", false},
+      {"dangling.v2c", false}, {"loop.v2c", false},     {"device.v2c", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(isPlainFile(folder.pathOf(row.name)), row.plain);
+  }
 }

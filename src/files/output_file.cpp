@@ -26,13 +26,13 @@ OutputFile::~OutputFile() { close(); }
 bool OutputFile::open(const char* mode) {
   close();
   if (mode) mode_ = mode;
-  stream_ = std::fopen(path_.c_str(), mode_.c_str());
+  openStream();
   return stream_ != nullptr;
 }
 
 std::size_t OutputFile::write(const void* data, std::size_t count) {
   if (!stream_) {
-    stream_ = std::fopen(path_.c_str(), mode_.c_str());
+    openStream();
     if (!stream_) return 0;
   }
   const std::size_t written = writeBytes(stream_, mode_, data, count);
@@ -40,6 +40,13 @@ std::size_t OutputFile::write(const void* data, std::size_t count) {
   // only when buffered data is flushed at closing goes unreported.
   close();
   return written;
+}
+
+void OutputFile::openStream() {
+  stream_ = std::fopen(path_.c_str(), mode_.c_str());
+  // Unbuffered, the block write is the system's write, and its count shows a full disk. Through
+  // a stream buffer, data that fits into it would fail only at closing, and unseen.
+  if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);
 }
 
 void OutputFile::close() {

@@ -23,6 +23,7 @@ class OutputFile {
 
   // Opens the file with the stored mode when it is closed, writes the bytes in one block write,
   // closes it again. Returns the number of bytes written; 0 when the file could not be opened.
+  // The stream is unbuffered, so the count is what the file took (a full disk gives less).
   // In text mode ("a") each line feed of the data reaches the file as CR LF.
   std::size_t write(const void* data, std::size_t count);
 
@@ -30,6 +31,8 @@ class OutputFile {
   const std::string& path() const { return path_; }
 
  private:
+  // Opens `path_` with `mode_`, unbuffered; `stream_` stays null when that fails.
+  void openStream();
   void close();
 
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file

@@ -134,6 +134,23 @@ TEST(OutputFile, WriteAfterAFailedOpenTriesTheNewModeAgain) {
   EXPECT_EQ(contentOf(path), "second\r\n");
 }
 
+// A device on which every write fails for lack of space, as on a full disk. Data this small
+// would sit in a stream buffer and fail only at closing, unseen; the count shows it instead.
+TEST(OutputFile, WriteThatDoesNotReachTheFileIsCountedShort) {
+  // Under wine, Linux's root is drive Z:; Windows itself has no such device.
+  const std::string fullDevice = perPlatform("/dev/full", "Z:\\dev\\full");
+  // Opened, not asked for its status, which wine does not give for a device.
+  std::FILE* probe = std::fopen(fullDevice.c_str(), "rb");
+  if (!probe) GTEST_SKIP() << "no device that is always full here";
+  std::fclose(probe);
+  OutputFile snapshot(nullptr, fullDevice);
+  ASSERT_TRUE(snapshot.open("wb"));
+  EXPECT_EQ(writeText(snapshot, "<hasp_info/>\n"), 0u);
+  OutputFile log(nullptr, fullDevice);
+  ASSERT_TRUE(log.open("a"));
+  EXPECT_EQ(writeText(log, "line\n"), 0u);
+}
+
 TEST(OutputFile, OpenWithoutAModeKeepsTheStoredOne) {
   TestFolder folder;
   const std::string path = folder.pathOf("file");

@@ -1,14 +1,16 @@
 // Test support: runs a program as a separate process and collects what it printed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
 struct ProcessResult {
   int exitCode = -1;
-  std::string out;  // standard output, bytes as written
-  std::string err;  // standard error
+  std::string out;        // standard output, bytes as written
+  std::string err;        // standard error
+  bool timedOut = false;  // killed for outrunning ProcessOptions::timeoutSeconds
 };
 
 struct ProcessOptions {
@@ -18,10 +20,21 @@ struct ProcessOptions {
   std::string workingDirectory;        // empty: the test's own
   // Variables set (value) or removed (empty value) for the child, on top of the test's own.
   std::vector<std::pair<std::string, std::string>> environment;
+  // A program still running after this many seconds is killed and reported as timed out, so
+  // that a program that hangs fails its test instead of holding up the whole suite. 0: no limit.
+  int timeoutSeconds = 0;
+  // The largest file, in bytes, that the program may write; a write past it fails (EFBIG) rather
+  // than ending the program. 0: no limit. Only where fileSizeLimitSupported() says so.
+  std::uint64_t fileSizeLimit = 0;
 };
 
-// Runs the program to its end. Throws std::runtime_error when it cannot be started.
+// Runs the program to its end. Throws std::runtime_error when it cannot be started, or when
+// `options` asks for what this platform cannot do.
 ProcessResult runProcess(const ProcessOptions& options);
+
+// True when runProcess can put a file-size limit on the program (POSIX: RLIMIT_FSIZE); Windows
+// has no such limit for a process.
+bool fileSizeLimitSupported();
 
 // A path of this test program's platform for a path given to it by the build (on Windows under
 // wine, a Unix path becomes one on drive Z:).

@@ -2,25 +2,48 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
 std::string platformPath(const std::string& path) { return path; }
 
+bool fileSizeLimitSupported() { return true; }
+
 namespace {
 
-void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
+using Clock = std::chrono::steady_clock;
+
+// Reads both pipes to their end. When `deadline` passes first, kills the child and reads on
+// until the pipes close; true then.
+bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t child,
+              const Clock::time_point* deadline) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   int open = 2;
+  bool killed = false;
   char buffer[65536];
   while (open > 0) {
-    if (poll(fds, 2, -1) < 0) {
+    int waitMs = -1;
+    if (deadline && !killed) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+      waitMs = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int ready = poll(fds, 2, waitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
+    }
+    if (ready == 0) {
+      kill(child, SIGKILL);
+      killed = true;
+      continue;
     }
     for (int i = 0; i < 2; ++i) {
       if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -34,6 +57,7 @@ void readBoth(int outFd, int errFd, std::string& out, std::string& err) {
       }
     }
   }
+  return killed;
 }
 
 }  // namespace
@@ -60,6 +84,13 @@ ProcessResult runProcess(const ProcessOptions& options) {
         setenv(name.c_str(), value.c_str(), 1);
       }
     }
+    if (options.fileSizeLimit != 0) {
+      // With SIGXFSZ ignored (exec keeps that), a write past the limit fails with EFBIG, as one
+      // on a full disk fails, instead of ending the program.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     std::vector<char*> argv;
     const std::string argv0 = options.argv0.empty() ? options.program : options.argv0;
@@ -72,10 +103,25 @@ ProcessResult runProcess(const ProcessOptions& options) {
   close(outPipe[1]);
   close(errPipe[1]);
 
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   ProcessResult result;
-  readBoth(outPipe[0], errPipe[0], result.out, result.err);
+  result.timedOut = readBoth(outPipe[0], errPipe[0], result.out, result.err, pid,
+                             options.timeoutSeconds > 0 ? &deadline : nullptr);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  // A program may close its output and still go on: the deadline holds until it ends.
+  bool ended = false;
+  while (!ended && options.timeoutSeconds > 0 && !result.timedOut) {
+    const pid_t answer = waitpid(pid, &status, WNOHANG);
+    ended = answer == pid || (answer < 0 && errno != EINTR);
+    if (ended) break;
+    if (Clock::now() >= deadline) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+    } else {
+      usleep(10000);
+    }
+  }
+  while (!ended && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;

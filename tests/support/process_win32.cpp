@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <thread>
 
+bool fileSizeLimitSupported() { return false; }
+
 std::string platformPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
   // wine maps the Unix root to drive Z:.
@@ -77,6 +79,7 @@ std::string readAll(HANDLE pipe) {
 }  // namespace
 
 ProcessResult runProcess(const ProcessOptions& options) {
+  if (options.fileSizeLimit != 0) throw std::runtime_error("no file-size limit for a Windows process");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) {
@@ -118,10 +121,20 @@ ProcessResult runProcess(const ProcessOptions& options) {
   }
 
   ProcessResult result;
+  // The pipes are read on their own threads, so that this one can watch the clock.
+  std::thread outReader([&] { result.out = readAll(outRead); });
   std::thread errReader([&] { result.err = readAll(errRead); });
-  result.out = readAll(outRead);
+  const DWORD timeout = options.timeoutSeconds > 0
+                            ? static_cast<DWORD>(options.timeoutSeconds) * 1000
+                            : INFINITE;
+  if (WaitForSingleObject(process.hProcess, timeout) == WAIT_TIMEOUT) {
+    TerminateProcess(process.hProcess, 1);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    result.timedOut = true;
+  }
+  // The pipes close with the program, which started nothing that could hold them open.
+  outReader.join();
   errReader.join();
-  WaitForSingleObject(process.hProcess, INFINITE);
   DWORD exitCode = 0;
   GetExitCodeProcess(process.hProcess, &exitCode);
   result.exitCode = static_cast<int>(exitCode);

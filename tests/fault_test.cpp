@@ -1,0 +1,346 @@
+// Fault tests: the built keyfreshen meets a file-size limit, a log that takes no more lines,
+// entries in "V2C" that cannot be loaded, a damaged key file or one that cannot be replaced, and a
+// "V2C" far larger than usual. Each test states the outcome: the exact messages, the exit code,
+// and what is on disk afterwards. A fault that the platform cannot make is skipped, with the
+// reason.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end.h"
+#include "support/file_faults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for any run of this suite, short enough that a run that waits for nothing fails
+// soon instead of holding up the suite.
+constexpr int hangTimeoutSeconds = 30;
+
+const char storageWriteFailed[] = "HASP SL secure storage I/O error or USB request error";
+const char storageGarbage[] = "Secure storage contains garbage";
+
+// The report of a failure that ends the run, as the console shows it: the message, the report's
+// CR LF and the console's own end of line.
+std::string endedBy(const std::string& message) { return message + "\r\n\n"; }
+
+// The key id line that every run which reads the key writes first into its log.
+std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
+
+// Options for `simkey issue` that give an update 100 features: a key that installs it has a key
+// file of about 3.1 KB and a state (a C2V text) of about 3.8 KB.
+std::vector<std::string> hundredFeatures() {
+  std::vector<std::string> options;
+  for (int i = 1; i <= 100; ++i) {
+    const std::string number = std::to_string(1000 + i).substr(1);
+    options.insert(options.end(), {"--feature", "feature-" + number});
+  }
+  return options;
+}
+
+class Faults : public EndToEnd {
+ protected:
+  // The path by which the program names a C2V file of the given name.
+  std::string c2vPath(const std::string& name) const { return (app_ / "C2V" / name).string(); }
+
+  fs::path temporaryKeyFile() const { return keyFile_.string() + ".tmp"; }
+};
+
+// A file-size limit cuts short whichever write crosses it. Under the larger limit the new key
+// file fits and the C2V file does not: the update stays installed and the run ends with the
+// write failure. Under the smaller one the key file cannot be replaced: the key refuses the
+// update and keeps its old file, and the C2V file takes the unchanged state.
+TEST_F(Faults, FileSizeLimitCutsTheC2vFileOrTheKeyFileShort) {
+  if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
+  const struct {
+    const char* what;
+    std::uint64_t limit;
+    bool installs;
+  } cases[] = {
+      {"C2V file cut short", 3500, true},
+      {"key file cut short", 1024, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    fs::remove_all(app_ / "V2C");
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    issue("u.v2c", hundredFeatures());
+    const std::string keyFileBefore = readBytes(keyFile_);
+    const std::string stateBefore = keyState();
+    ProcessOptions options;
+    options.fileSizeLimit = c.limit;
+
+    const ProcessResult result = run(options);
+
+    const std::string state = keyState();
+    const std::vector<std::string> names = snapshotNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string snapshot = readBytes(app_ / "C2V" / names[0]);
+    EXPECT_FALSE(fs::exists(temporaryKeyFile()));
+    if (c.installs) {
+      const std::string failure =
+          u8"Ошибка записи в файл C2V \"" + c2vPath(names[0]) + u8"\"\n";
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.out,
+                consoleBytes(consoleStart(result) + installed("u.v2c") + endedBy(failure)));
+      EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + failure + "\r\n"}));
+      EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+      EXPECT_NE(state.find("<feature id=\"feature-100\" />"), std::string::npos);
+      // The C2V file keeps what was written: the state's first bytes, up to the limit.
+      EXPECT_EQ(snapshot, state.substr(0, c.limit));
+    } else {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.out,
+                consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
+      EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed)}));
+      EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
+      EXPECT_EQ(state, stateBefore);
+      EXPECT_EQ(snapshot, stateBefore);
+    }
+  }
+}
+
+// The log is opened and then takes no line (every write to a full device fails): the run does
+// its job all the same.
+TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
+  const std::string fullDevice = fullDevicePath();
+  if (fullDevice.empty()) GTEST_SKIP() << "no device that is always full here";
+  if (!makeSymbolicLink(fullDevice, app_ / "keyfreshen.log")) {
+    GTEST_SKIP() << "symbolic links cannot be made here";
+  }
+  issue("u.v2c", {"--feature", "5"});
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
+  EXPECT_TRUE(fs::is_symlink(app_ / "keyfreshen.log"));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+// Entries of "V2C" that are listed (they are no directories) but cannot be loaded as a file. A
+// FIFO would hold a reader until a writer came; none comes.
+struct UnloadableEntry {
+  const char* what;
+  // Makes the entry at `path`, beside the other files of "V2C"; false where it cannot be made.
+  bool (*make)(const fs::path& path);
+};
+
+const UnloadableEntry unloadableEntries[] = {
+    {"fifo", [](const fs::path& path) { return makeFifo(path); }},
+    {"link to a fifo",
+     [](const fs::path& path) {
+       return makeFifo(path.parent_path().parent_path() / "fifo") &&
+              makeSymbolicLink("../fifo", path);
+     }},
+    // A file that vanished after the listing: the link names nothing.
+    {"dangling link", [](const fs::path& path) { return makeSymbolicLink("vanished.v2c", path); }},
+    {"link to itself",
+     [](const fs::path& path) { return makeSymbolicLink(path.filename().string(), path); }},
+};
+
+void PrintTo(const UnloadableEntry& entry, std::ostream* out) { *out << entry.what; }
+
+class UnloadableUpdateFile : public Faults, public testing::WithParamInterface<UnloadableEntry> {};
+
+TEST_P(UnloadableUpdateFile, IsPassedOverWithoutAWordAndTheRunGoesOn) {
+  fs::create_directories(app_ / "V2C");
+  if (!GetParam().make(app_ / "V2C" / "entry.v2c")) {
+    GTEST_SKIP() << "a " << GetParam().what << " cannot be made here";
+  }
+  issue("u.v2c", {"--feature", "5"});
+  ProcessOptions options;
+  options.timeoutSeconds = hangTimeoutSeconds;
+
+  const ProcessResult result = run(options);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+  EXPECT_TRUE(fs::exists(fs::symlink_status(app_ / "V2C" / "entry.v2c")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, UnloadableUpdateFile, testing::ValuesIn(unloadableEntries),
+                         [](const testing::TestParamInfo<UnloadableEntry>& info) {
+                           std::string name = info.param.what;
+                           std::replace(name.begin(), name.end(), ' ', '_');
+                           return name;
+                         });
+
+// An update file that another program holds open without sharing cannot be read: it is passed
+// over like a file that is not there, and another update for the key installs.
+TEST_F(Faults, UpdateFileHeldOpenByAnotherProgramIsPassedOver) {
+  issue("held.v2c", {"--feature", "4"});
+  issue("u.v2c", {"--feature", "5"});
+  const std::unique_ptr<ExclusiveHold> hold = holdExclusively(app_ / "V2C" / "held.v2c");
+  if (!hold) GTEST_SKIP() << "any process can open a file that another holds here";
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
+  EXPECT_EQ(state.find("<feature id=\"4\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+// A key file that is not a whole key file: the key answers that its storage holds garbage, the
+// run ends before any update, and the key file is left exactly as it was.
+TEST_F(Faults, DamagedKeyFileEndsTheRunAndIsLeftAsItWas) {
+  issue("u.v2c");
+  const std::string whole = readBytes(keyFile_);
+  const struct {
+    const char* what;
+    std::string bytes;  // the key file's content
+  } cases[] = {
+      {"empty", std::string()},
+      {"cut in the middle", whole.substr(0, whole.size() / 2)},
+      {"cut before its last bytes", whole.substr(0, whole.size() - 4)},
+      {"garbage", std::string("\x00\xff<simulated_key", 16)},
+  };
+  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage + "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(app_ / "keyfreshen.log");
+    writeBytes(keyFile_, c.bytes);
+
+    const ProcessResult result = run();
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
+    EXPECT_TRUE(logIs(log(), {failure + "\r\n"}));
+    EXPECT_EQ(readBytes(keyFile_), c.bytes);
+    EXPECT_FALSE(fs::exists(temporaryKeyFile()));
+    EXPECT_TRUE(snapshotNames().empty());
+  }
+}
+
+// A folder where the key file should be holds no key either; it stays a folder.
+TEST_F(Faults, KeyFolderInPlaceOfTheKeyFileEndsTheRun) {
+  fs::remove(keyFile_);
+  fs::create_directory(keyFile_);
+  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage + "\n";
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {failure + "\r\n"}));
+  EXPECT_TRUE(fs::is_directory(keyFile_));
+  EXPECT_TRUE(snapshotNames().empty());
+}
+
+// The key writes its new state beside the key file and renames it over the old one. When that
+// temporary name is taken by a folder, the key file cannot be replaced: the key refuses the
+// update and its file keeps every byte.
+TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
+  issue("u.v2c", {"--feature", "5"});
+  fs::create_directory(temporaryKeyFile());
+  const std::string keyFileBefore = readBytes(keyFile_);
+  const std::string stateBefore = keyState();
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed)}));
+  EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
+  EXPECT_TRUE(fs::is_directory(temporaryKeyFile()));
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(onlySnapshot(), stateBefore);
+}
+
+// Writes `size` bytes of filler text to `out`, in blocks, so that the test never holds it whole.
+void writeFiller(std::ofstream& out, std::uint64_t size) {
+  const std::string block(1 << 20, 'x');
+  for (std::uint64_t left = size; left > 0;) {
+    const std::uint64_t count = std::min<std::uint64_t>(left, block.size());
+    out.write(block.data(), static_cast<std::streamsize>(count));
+    left -= count;
+  }
+}
+
+// 10,000 entries in "V2C", nearly all of them updates for another key or no XML at all: the run
+// goes through them and reports the two for this key.
+TEST_F(Faults, RunThroughTenThousandEntriesInV2cCompletes) {
+  const fs::path v2c = app_ / "V2C";
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "987654321"});
+  issue("u.v2c", {"--feature", "9"});
+  issue("stale.v2c", {"--counter", "0"});
+  issue("foreign-0.v2c", {}, otherKey);
+  const std::string foreign = readBytes(v2c / "foreign-0.v2c");
+  for (int i = 0; i < 4999; ++i) {
+    if (i > 0) writeBytes(v2c / ("foreign-" + std::to_string(i) + ".v2c"), foreign);
+    writeBytes(v2c / ("note-" + std::to_string(i) + ".txt"), "not an update " + std::to_string(i));
+  }
+  ASSERT_EQ(std::distance(fs::directory_iterator(v2c), fs::directory_iterator()), 10000);
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  // The folder's enumeration decides which of the two comes first.
+  const std::string installedFirst =
+      installed("u.v2c") + refused("stale.v2c", "Update was already installed");
+  const std::string staleFirst =
+      refused("stale.v2c", "Update was already installed") + installed("u.v2c");
+  const std::string start = consoleBytes(consoleStart(result));
+  ASSERT_EQ(result.out.substr(0, start.size()), start);
+  const std::string lines = result.out.substr(start.size());
+  ASSERT_TRUE(lines == consoleBytes(installedFirst) || lines == consoleBytes(staleFirst)) << lines;
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + (lines == consoleBytes(installedFirst) ? installedFirst
+                                                                                 : staleFirst)}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+// An update of 200 MB for this key: an element of filler text, which the update's tag does not
+// cover, makes it large, and the key receives the whole document.
+TEST_F(Faults, UpdateOf200MbIsInstalled) {
+  issue("big.v2c", {"--feature", "9"});
+  const fs::path big = app_ / "V2C" / "big.v2c";
+  const std::string issued = readBytes(big);
+  const std::size_t end = issued.rfind("</hasp_info>");
+  ASSERT_NE(end, std::string::npos);
+  const std::uint64_t fillerSize = 200ull << 20;
+  {
+    std::ofstream out(big, std::ios::binary | std::ios::trunc);
+    out << issued.substr(0, end) << "  <filler>";
+    writeFiller(out, fillerSize);
+    out << "</filler>\n" << issued.substr(end);
+    ASSERT_TRUE(out.good());
+  }
+  ASSERT_GT(fs::file_size(big), fillerSize);
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("big.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("big.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+}  // namespace

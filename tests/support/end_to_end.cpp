@@ -1,0 +1,160 @@
+#include "support/end_to_end.h"
+
+#include <cstdlib>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Long enough for the largest run of the suites under wine, short enough that a program that
+// hangs fails its test instead of holding up the whole suite.
+constexpr int defaultRunTimeoutSeconds = 120;
+
+}  // namespace
+
+std::string programPath(const char* variable, const char* built) {
+  const char* value = std::getenv(variable);
+  return platformPath(value && *value ? value : built);
+}
+
+std::string toWindows1251(const std::string& utf8) {
+  std::string result;
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80 || i + 1 == utf8.size()) {
+      result += static_cast<char>(c);
+      continue;
+    }
+    const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    if (code >= 0x410 && code <= 0x44F) {
+      result += static_cast<char>(0xC0 + (code - 0x410));
+    } else if (code == 0x401 || code == 0x451) {
+      result += static_cast<char>(code == 0x401 ? 0xA8 : 0xB8);
+    } else {
+      result += '?';
+    }
+  }
+  return result;
+}
+
+std::string escapedForRegex(const std::string& text) {
+  static const std::string special = "\\^$.|?*+()[]{}";
+  std::string result;
+  for (const char c : text) {
+    if (special.find(c) != std::string::npos) result += '\\';
+    result += c;
+  }
+  return result;
+}
+
+std::string bannerText(const std::string& buildDate) {
+  return u8" Утилита обновления ключа HASP Sentinel.\n"
+         u8" Copyright (c) keyfreshen project\n"
+         u8"\n"
+         u8"версия 1.00 от " + buildDate + u8"\n"
+         u8" Файлы обновления V2C должны располагаться в поддиректории \"V2C\",\n"
+         u8" файлы снимка ключа C2V в поддиректории \"C2V\". \n";
+}
+
+std::string logNameLine(const fs::path& log) {
+  return u8"---- Лог файл :\"" + log.string() + u8"\" \n";
+}
+
+std::string shownBuildDate(const std::string& consoleOutput) {
+  std::smatch match;
+  static const std::regex date("[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] ");
+  return std::regex_search(consoleOutput, match, date) ? match.str() : "";
+}
+
+const std::string logHeaderPattern =
+    "\r\r\n<--- [0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] --->\r\n";
+
+std::string installed(const std::string& file) {
+  return u8" Прошло обновление из файла \"" + file + u8"\"\n";
+}
+
+std::string refused(const std::string& file, const std::string& statusText) {
+  return u8" Ошибка при обновлении из файла \"" + file + u8"\" -" + statusText + "\n";
+}
+
+std::string logLines(const std::string& utf8Lines) {
+  std::string result;
+  for (const char c : toWindows1251(utf8Lines)) {
+    if (c == '\n') result += '\r';
+    result += c;
+  }
+  return result;
+}
+
+::testing::AssertionResult logIs(const std::string& log, const std::vector<std::string>& runs) {
+  std::string pattern;
+  for (const std::string& lines : runs) pattern += logHeaderPattern + escapedForRegex(logLines(lines));
+  if (std::regex_match(log, std::regex(pattern))) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "log was:\n" << log;
+}
+
+void EndToEnd::SetUp() {
+  simkeyProgram_ = programPath("SIMKEY_PROGRAM", SIMKEY_PROGRAM);
+  app_ = scratch_ / "app";
+  fs::create_directories(app_);
+  program_ = app_ / executableName("keyfreshen");
+  fs::copy_file(programPath("KEYFRESHEN_PROGRAM", KEYFRESHEN_PROGRAM), program_);
+  simkey({"create", keyFile_.string(), "--id", keyId});
+}
+
+ProcessResult EndToEnd::run(ProcessOptions options) {
+  options.program = options.program.empty() ? program_.string() : options.program;
+  if (options.workingDirectory.empty()) options.workingDirectory = app_.string();
+  options.environment.insert(options.environment.begin(),
+                             {{"LC_ALL", "ru_RU.UTF-8"}, {"SIMKEY_FILE", keyFile_.string()}});
+  if (options.timeoutSeconds == 0) options.timeoutSeconds = defaultRunTimeoutSeconds;
+  const ProcessResult result = runProcess(options);
+  EXPECT_FALSE(result.timedOut) << "the program did not end within " << options.timeoutSeconds
+                                << " s and was killed";
+  return result;
+}
+
+std::string EndToEnd::simkey(const std::vector<std::string>& arguments) {
+  ProcessOptions options;
+  options.program = simkeyProgram_;
+  options.arguments = arguments;
+  const ProcessResult result = runProcess(options);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  return result.out;
+}
+
+void EndToEnd::issue(const std::string& name, std::vector<std::string> options,
+                     const fs::path& forKey) {
+  fs::create_directories(app_ / "V2C");
+  std::vector<std::string> arguments = {"issue", (forKey.empty() ? keyFile_ : forKey).string(),
+                                        (app_ / "V2C" / name).string()};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  simkey(arguments);
+}
+
+std::string EndToEnd::keyState() { return simkey({"show", keyFile_.string()}); }
+
+std::string EndToEnd::log() const { return readBytes(app_ / "keyfreshen.log"); }
+
+std::vector<std::string> EndToEnd::snapshotNames() const {
+  std::vector<std::string> names;
+  if (!fs::is_directory(app_ / "C2V")) return names;
+  for (const auto& entry : fs::directory_iterator(app_ / "C2V")) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+std::string EndToEnd::onlySnapshot() const {
+  const std::vector<std::string> names = snapshotNames();
+  EXPECT_EQ(names.size(), 1u);
+  if (names.size() != 1) return "";
+  static const std::regex stamped("^.*_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V$");
+  EXPECT_TRUE(std::regex_match(names[0], stamped)) << names[0];
+  return readBytes(app_ / "C2V" / names[0]);
+}
+
+std::string EndToEnd::consoleStart(const ProcessResult& result) const {
+  return bannerText(shownBuildDate(result.out)) + logNameLine(app_ / "keyfreshen.log");
+}

@@ -1,0 +1,85 @@
+// Test support for the end-to-end suites: a fixture with the built keyfreshen in a temporary
+// folder and a simulated key attached, and helpers that spell out the exact bytes a run shows on
+// the console and stores in its log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch_folder.h"
+
+// A program under test: the environment variable of that name, else the build's own path.
+std::string programPath(const char* variable, const char* built);
+
+// UTF-8 text as Windows-1251: ASCII and the Russian alphabet, which is all the tests use.
+std::string toWindows1251(const std::string& utf8);
+
+std::string escapedForRegex(const std::string& text);
+
+// What every run prints before it opens its log, with the build date it shows.
+std::string bannerText(const std::string& buildDate);
+
+std::string logNameLine(const std::filesystem::path& log);
+
+// The build date as the banner shows it ("DD.MM.YYYY "), taken from the output; the tests of
+// the date's own formatting are unit tests.
+std::string shownBuildDate(const std::string& consoleOutput);
+
+// One run's part of the log begins with an empty line (the CR LF of the header format, stored
+// as CR CR LF in text mode) and the date and time.
+extern const std::string logHeaderPattern;
+
+inline constexpr char keyId[] = "123456789";
+
+// The report lines of an installation, in UTF-8.
+std::string installed(const std::string& file);
+std::string refused(const std::string& file, const std::string& statusText);
+
+// The log's lines of one run after its header, from console-style UTF-8 to the Windows-1251
+// and CR LF that the log holds.
+std::string logLines(const std::string& utf8Lines);
+
+// Matches a whole log: one header per run, each followed by the run's lines exactly.
+::testing::AssertionResult logIs(const std::string& log, const std::vector<std::string>& runs);
+
+// A folder with the program in it and a simulated key attached (SIMKEY_FILE) whose id is keyId.
+class EndToEnd : public testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Runs the program in its own folder, started by its full path, with the key attached, unless
+  // `options` says else. A run that does not end within the options' timeout (two minutes when
+  // they name none) is killed and fails the test.
+  ProcessResult run(ProcessOptions options = {});
+
+  // Runs the simulated key's CLI; a failure fails the test.
+  std::string simkey(const std::vector<std::string>& arguments);
+
+  // Issues an update for the key in `forKey` into "V2C" under `name`.
+  void issue(const std::string& name, std::vector<std::string> options = {},
+             const std::filesystem::path& forKey = {});
+
+  // The key's state as the key API reports it (the text a C2V file holds).
+  std::string keyState();
+
+  std::string log() const;
+
+  // The C2V files the runs wrote, by name.
+  std::vector<std::string> snapshotNames() const;
+
+  // The content of the only C2V file, which must carry the key id and a time stamp in its name.
+  std::string onlySnapshot() const;
+
+  // What a run prints before the update pass speaks.
+  std::string consoleStart(const ProcessResult& result) const;
+
+  ScratchFolder scratch_;
+  std::filesystem::path app_;
+  std::filesystem::path program_;
+  std::filesystem::path keyFile_ = scratch_ / "key.xml";
+  std::string simkeyProgram_;
+};

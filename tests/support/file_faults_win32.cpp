@@ -1,0 +1,43 @@
+#include "support/file_faults.h"
+
+#include <windows.h>
+
+bool makeSymbolicLink(const std::string& target, const std::filesystem::path& link) {
+  const std::string linkPath = link.string();
+  // Without the privilege, Windows makes a link only in developer mode, and only with this flag.
+  if (!CreateSymbolicLinkA(linkPath.c_str(), target.c_str(),
+                           SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+    return false;
+  }
+  // wine 8 reports success and makes nothing; only a link that is there counts.
+  const DWORD attributes = GetFileAttributesA(linkPath.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// Windows keeps its named pipes out of the file system.
+bool makeFifo(const std::filesystem::path&) { return false; }
+
+std::string fullDevicePath() { return ""; }
+
+namespace {
+
+class WindowsHold : public ExclusiveHold {
+ public:
+  explicit WindowsHold(HANDLE file) : file_(file) {}
+  ~WindowsHold() override { CloseHandle(file_); }
+  WindowsHold(const WindowsHold&) = delete;
+  WindowsHold& operator=(const WindowsHold&) = delete;
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path& file) {
+  // No share mode: every other opening fails with a sharing violation, whoever asks.
+  const HANDLE handle = CreateFileA(file.string().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<WindowsHold>(handle);
+}
