@@ -21,10 +21,18 @@ struct DirectoryCloser {
 };
 
 // stat, not lstat: a symbolic link counts as what it points to, so a link to a file is a file. A
-// link that points nowhere cannot be followed and is no directory either.
-bool isDirectoryEntry(const std::string& directory, const char* name) {
-  const std::string entryName = name;
+// link that points nowhere cannot be followed and is no directory either. Where readdir reports
+// the entry's type, only links need that stat: one system call fewer for each file of a large
+// folder. A file system that reports no type gets the stat.
+bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
+  const std::string entryName = entry.d_name;
   if (entryName == "." || entryName == "..") return true;
+  switch (entry.d_type) {
+    case DT_DIR: return true;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return false;
+  }
   struct stat status;
   return stat((directory + entryName).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
@@ -45,7 +53,12 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
     // as Windows does.
     if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
-    entries.push_back({entry->d_name, isDirectoryEntry(directory, entry->d_name)});
+    entries.push_back({entry->d_name, isDirectoryEntry(directory, *entry)});
   }
   return entries;
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }

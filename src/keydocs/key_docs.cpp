@@ -1,6 +1,6 @@
 #include "keydocs/key_docs.h"
 
-#include <sstream>
+#include <cstddef>
 
 // Both paths live in this one file so that c2vIdPath, defined first, is also built first.
 const ElementPath c2vIdPath = {"hasp_info", "haspscope", "hasp"};
@@ -31,8 +31,27 @@ std::string readKeyId(pugi::xml_node node, const ElementPath& path) {
   return current.attribute("id").value();
 }
 
+namespace {
+
+// Gathers pugixml's output straight into a string. A string stream would hold the text in its
+// buffer and once more in the copy that str() returns, twice the size of a large update, and
+// when memory ran out it would only set its bad bit and leave the text cut short.
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& text) : text_(text) {}
+  void write(const void* data, std::size_t size) override {
+    text_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& text_;
+};
+
+}  // namespace
+
 std::string documentText(const pugi::xml_document& document) {
-  std::stringstream text;
-  document.save(text);
-  return text.str();
+  std::string text;
+  StringWriter writer(text);
+  document.save(writer);
+  return text;
 }

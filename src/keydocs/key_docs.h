@@ -39,4 +39,5 @@ std::string readKeyId(pugi::xml_node node, const ElementPath& path);
 
 // The install text: pugixml's indented UTF-8 rendering of the whole document (tab indent, LF line
 // ends, the declaration "<?xml version=\"1.0\"?>" first, no byte-order mark, no comments).
+// Throws std::bad_alloc when memory runs out; the text is never cut short.
 std::string documentText(const pugi::xml_document& document);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/console_text.h"
+#include "files/directories.h"
 #include "files/file_lists.h"
 #include "files/output_file.h"
 #include "keyaccess/key_bridge.h"
@@ -41,14 +42,20 @@ void report(OutputFile& log, std::ostream& console, const std::string& line) {
 // and files for other keys are passed over without a word.
 void tryUpdateFile(const std::string& path, const std::string& keyId, std::string& snapshotText,
                    OutputFile& log, std::ostream& console) {
+  // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.
+  if (!isPlainFile(path)) return;
   pugi::xml_document update;
   if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
   const std::string updateKeyId = readKeyId(update, v2cIdPath);
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
   const std::string fileName = fileNameOf(path);
+  const std::string installText = documentText(update);
+  // The parsed tree of a large update takes more memory than its text: it is released before the
+  // key API parses that text once more.
+  update.reset();
   std::string acknowledgement;
-  const KeyStatus status = installKeyUpdate(documentText(update).c_str(), acknowledgement);
+  const KeyStatus status = installKeyUpdate(installText.c_str(), acknowledgement);
 
   std::ostringstream line;
   if (status == 0) {
