@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "files/directories.h"
-#include "files/directories_test_folder.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 

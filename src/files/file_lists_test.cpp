@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <regex>
 
-#include "files/directories_test_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "files/directories_test_folder.h"
+#include "support/test_folder.h"
 
 TEST(ListFilesWin32, FolderEndingInBackslashGetsNoSecondSeparator) {
   TestFolder folder;

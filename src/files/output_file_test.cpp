@@ -4,21 +4,14 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "files/directories_test_folder.h"
 #include "files/path_rules.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string contentOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::size_t writeText(OutputFile& file, const std::string& text) {
   return file.write(text.data(), text.size());
@@ -80,7 +73,7 @@ TEST(OutputFile, StoresTheBytesAsTheModeSays) {
     OutputFile file(nullptr, path);
     ASSERT_TRUE(file.open(c.mode));
     EXPECT_EQ(file.write(c.data.data(), c.data.size()), c.data.size());
-    EXPECT_EQ(contentOf(path), c.stored);
+    EXPECT_EQ(readBytes(path), c.stored);
   }
 }
 
@@ -92,7 +85,7 @@ TEST(OutputFile, AppendModeAddsEveryWriteAtTheEnd) {
   EXPECT_EQ(writeText(log, "one\n"), 4u);
   // The first write closed the file; the second opens it again with the stored mode.
   EXPECT_EQ(writeText(log, "two\n"), 4u);
-  EXPECT_EQ(contentOf(path), "old\r\none\r\ntwo\r\n");
+  EXPECT_EQ(readBytes(path), "old\r\none\r\ntwo\r\n");
 }
 
 TEST(OutputFile, BinaryWriteModeReplacesAnExistingFile) {
@@ -100,9 +93,9 @@ TEST(OutputFile, BinaryWriteModeReplacesAnExistingFile) {
   const std::string path = folder.writeFile("k.c2v", "an older and longer content");
   OutputFile file(nullptr, path);
   ASSERT_TRUE(file.open("wb"));
-  EXPECT_EQ(contentOf(path), "");
+  EXPECT_EQ(readBytes(path), "");
   EXPECT_EQ(writeText(file, "new"), 3u);
-  EXPECT_EQ(contentOf(path), "new");
+  EXPECT_EQ(readBytes(path), "new");
 }
 
 TEST(OutputFile, WriteOnANeverOpenedObjectStoresNothing) {
@@ -111,7 +104,7 @@ TEST(OutputFile, WriteOnANeverOpenedObjectStoresNothing) {
   const std::string existing = folder.writeFile("existing", "keep");
   OutputFile file(nullptr, existing);
   EXPECT_EQ(writeText(file, "data\n"), 0u);
-  EXPECT_EQ(contentOf(existing), "keep");
+  EXPECT_EQ(readBytes(existing), "keep");
   // ... and a missing one is not created.
   const std::string missing = folder.pathOf("missing");
   OutputFile absent(nullptr, missing);
@@ -131,7 +124,7 @@ TEST(OutputFile, WriteAfterAFailedOpenTriesTheNewModeAgain) {
   fs::remove(path);
   // The mode of the failed open was kept: text mode, so the line feed becomes CR LF.
   EXPECT_EQ(writeText(log, "second\n"), 7u);
-  EXPECT_EQ(contentOf(path), "second\r\n");
+  EXPECT_EQ(readBytes(path), "second\r\n");
 }
 
 // A device on which every write fails for lack of space, as on a full disk. Data this small
@@ -158,7 +151,7 @@ TEST(OutputFile, OpenWithoutAModeKeepsTheStoredOne) {
   ASSERT_TRUE(file.open("a"));
   ASSERT_TRUE(file.open(nullptr));
   EXPECT_EQ(writeText(file, "x\n"), 2u);
-  EXPECT_EQ(contentOf(path), "x\r\n");
+  EXPECT_EQ(readBytes(path), "x\r\n");
 }
 
 TEST(OutputFile, HoldsAtMostOneStreamAndNoneAfterAWrite) {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "files/directories_test_folder.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 

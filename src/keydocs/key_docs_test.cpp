@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "files/directories_test_folder.h"
+#include "support/test_folder.h"
 
 namespace {
 

@@ -10,17 +10,15 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/console_text.h"
-#include "files/directories_test_folder.h"
 #include "files/output_file.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
+#include "support/test_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -67,11 +65,6 @@ namespace {
 
 const char keyInfo[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
 
-std::string fileBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class UpdatePass : public testing::Test {
  protected:
   void SetUp() override {
@@ -82,7 +75,7 @@ class UpdatePass : public testing::Test {
   }
 
   void addUpdate(const std::string& name, const std::string& bytes) {
-    std::ofstream(v2c_ / name, std::ios::binary) << bytes;
+    writeBytes(v2c_ / name, bytes);
   }
 
   // Runs the pass; the failure text when it throws, else empty.
@@ -105,10 +98,10 @@ class UpdatePass : public testing::Test {
   std::string onlySnapshot() const {
     const std::vector<fs::path> files = snapshots();
     EXPECT_EQ(files.size(), 1u);
-    return files.empty() ? "" : fileBytes(files.front());
+    return files.empty() ? "" : readBytes(files.front());
   }
 
-  std::string logText() const { return fileBytes(folder_.pathOf("test.log")); }
+  std::string logText() const { return readBytes(folder_.pathOf("test.log")); }
 
   TestFolder folder_;
   fs::path c2v_ = folder_.pathOf("C2V");

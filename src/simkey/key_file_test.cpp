@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "simkey/test_support.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -72,8 +72,8 @@ TEST(C2vText, KeyIdReadsBackAlongTheC2vPath) {
 }
 
 TEST(KeyFile, KeepsTheWholeStateThroughWriteAndRead) {
-  const ScratchFolder folder;
-  const std::string path = folder.path("key.xml");
+  const TestFolder folder;
+  const std::string path = folder.pathOf("key.xml");
   for (const char* id : oddIds) {
     SCOPED_TRACE(id);
     const SimulatedKey written = keyOf(id, std::string("vendor \"code\" & ") + id,
@@ -91,10 +91,10 @@ TEST(KeyFile, KeepsTheWholeStateThroughWriteAndRead) {
 }
 
 TEST(KeyFile, HasAPlainLayout) {
-  const ScratchFolder folder;
-  const std::string path = folder.path("key.xml");
+  const TestFolder folder;
+  const std::string path = folder.pathOf("key.xml");
   ASSERT_TRUE(writeKeyFile(path, keyOf("K&1", "v", 3, {"5", "9"})));
-  EXPECT_EQ(fileBytes(path),
+  EXPECT_EQ(readBytes(path),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<simulated_key id=\"K&amp;1\" vendor_code=\"v\" update_counter=\"3\">\n"
             "  <feature id=\"5\" />\n"
@@ -131,12 +131,12 @@ const ReadCase readCases[] = {
 };
 
 TEST(KeyFile, TellsAKeyFromNothingAndFromGarbage) {
-  const ScratchFolder folder;
+  const TestFolder folder;
   int number = 0;
   for (const ReadCase& row : readCases) {
     SCOPED_TRACE(row.what);
-    const std::string path = folder.path("key" + std::to_string(++number) + ".xml");
-    if (row.content != nullptr) writeFileBytes(path, row.content);
+    const std::string path = folder.pathOf("key" + std::to_string(++number) + ".xml");
+    if (row.content != nullptr) writeBytes(path, row.content);
     SimulatedKey key = keyOf("before", "before", 99, {"before"});
     EXPECT_EQ(readKeyFile(path, key), row.expected);
     if (row.expected == KeyFileRead::read) {
@@ -151,15 +151,15 @@ TEST(KeyFile, TellsAKeyFromNothingAndFromGarbage) {
 }
 
 TEST(KeyFile, AFolderIsNoKeyFile) {
-  const ScratchFolder folder;
-  std::filesystem::create_directory(folder.path("key.xml"));
+  const TestFolder folder;
+  std::filesystem::create_directory(folder.pathOf("key.xml"));
   SimulatedKey key;
-  EXPECT_EQ(readKeyFile(folder.path("key.xml"), key), KeyFileRead::unreadable);
+  EXPECT_EQ(readKeyFile(folder.pathOf("key.xml"), key), KeyFileRead::unreadable);
 }
 
 TEST(KeyFile, ReplacesAnExistingFile) {
-  const ScratchFolder folder;
-  const std::string path = folder.path("key.xml");
+  const TestFolder folder;
+  const std::string path = folder.pathOf("key.xml");
   ASSERT_TRUE(writeKeyFile(path, keyOf("1", "v", 1, {})));
   ASSERT_TRUE(writeKeyFile(path, keyOf("1", "v", 2, {"f"})));
   SimulatedKey key;
@@ -169,22 +169,22 @@ TEST(KeyFile, ReplacesAnExistingFile) {
 }
 
 TEST(KeyFile, AFailedWriteLeavesTheOldFileAsItWas) {
-  const ScratchFolder folder;
-  const std::string path = folder.path("key.xml");
+  const TestFolder folder;
+  const std::string path = folder.pathOf("key.xml");
   ASSERT_TRUE(writeKeyFile(path, keyOf("1", "v", 1, {})));
-  const std::string before = fileBytes(path);
+  const std::string before = readBytes(path);
   // A folder where the temporary file would go makes the write fail.
   std::filesystem::create_directory(path + ".tmp");
   EXPECT_FALSE(writeKeyFile(path, keyOf("1", "v", 2, {})));
-  EXPECT_EQ(fileBytes(path), before);
+  EXPECT_EQ(readBytes(path), before);
   EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp"));
 }
 
 TEST(KeyFile, WriteFailsInAMissingFolder) {
-  const ScratchFolder folder;
-  const std::string path = folder.path("missing") + "/key.xml";
+  const TestFolder folder;
+  const std::string path = folder.pathOf("missing") + "/key.xml";
   EXPECT_FALSE(writeKeyFile(path, keyOf("1", "v", 1, {})));
-  EXPECT_FALSE(std::filesystem::exists(folder.path("missing")));
+  EXPECT_FALSE(std::filesystem::exists(folder.pathOf("missing")));
 }
 
 }  // namespace

@@ -11,7 +11,8 @@
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
-#include "simkey/test_support.h"
+#include "support/scoped_environment.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -89,9 +90,9 @@ class SimulatedKeyApi : public ::testing::Test {
  protected:
   // Writes the key file (unless `content` is null) and attaches it as `attach` says.
   void attach(Attach how, const char* content = keyFileContent) {
-    if (content != nullptr) writeFileBytes(keyPath_, content);
-    const std::string missing = folder_.path("missing.xml");
-    const std::string folderPath = folder_.path("a-folder");
+    if (content != nullptr) writeBytes(keyPath_, content);
+    const std::string missing = folder_.pathOf("missing.xml");
+    const std::string folderPath = folder_.pathOf("a-folder");
     std::filesystem::create_directory(folderPath);
     // The old setting goes first: its end removes the variable.
     environment_.reset();
@@ -110,8 +111,8 @@ class SimulatedKeyApi : public ::testing::Test {
     }
   }
 
-  ScratchFolder folder_;
-  const std::string keyPath_ = folder_.path("key.xml");
+  TestFolder folder_;
+  const std::string keyPath_ = folder_.pathOf("key.xml");
   std::unique_ptr<ScopedEnvironment> environment_;
 };
 
@@ -184,7 +185,7 @@ TEST_F(SimulatedKeyApi, NullArgumentsGive501) {
   EXPECT_EQ(hasp_update(nullptr, &text), 501);
   EXPECT_EQ(hasp_update(issued(updateOf("K-1", 3), "v").c_str(), nullptr), 501);
   EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(fileBytes(keyPath_), keyFileContent);
+  EXPECT_EQ(readBytes(keyPath_), keyFileContent);
 }
 
 TEST_F(SimulatedKeyApi, RunningOutOfMemoryGives3) {
@@ -201,7 +202,7 @@ TEST_F(SimulatedKeyApi, RunningOutOfMemoryGives3) {
   EXPECT_EQ(infoStatus, 3);
   EXPECT_EQ(updateStatus, 3);
   EXPECT_EQ(text, nullptr);
-  EXPECT_EQ(fileBytes(keyPath_), keyFileContent);
+  EXPECT_EQ(readBytes(keyPath_), keyFileContent);
 }
 
 TEST_F(SimulatedKeyApi, InstallsUpdatesInSequenceAndAcknowledgesWithTheNewState) {
@@ -326,11 +327,11 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
   for (const UpdateCase& row : cases) {
     SCOPED_TRACE(row.what);
     attach(row.attach, row.keyFile);
-    const std::string before = fileBytes(keyPath_);
+    const std::string before = readBytes(keyPath_);
     const KeyAnswer answer = install(row.update);
     EXPECT_EQ(answer.status, row.expected);
     EXPECT_FALSE(answer.hasText);
-    EXPECT_EQ(fileBytes(keyPath_), before);
+    EXPECT_EQ(readBytes(keyPath_), before);
     EXPECT_FALSE(std::filesystem::exists(keyPath_ + ".tmp"));
   }
   // The same key takes the good update afterwards.
@@ -345,7 +346,7 @@ TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
   const KeyAnswer answer = install(issued(updateOf("K-1", 3), "v"));
   EXPECT_EQ(answer.status, 43);
   EXPECT_FALSE(answer.hasText);
-  EXPECT_EQ(fileBytes(keyPath_), keyFileContent);
+  EXPECT_EQ(readBytes(keyPath_), keyFileContent);
   EXPECT_EQ(getInfo("v").text, keyC2vText);
 }
 

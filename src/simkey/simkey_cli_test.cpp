@@ -9,7 +9,8 @@
 #include <sstream>
 
 #include "keyaccess/key_bridge.h"
-#include "simkey/test_support.h"
+#include "support/scoped_environment.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -37,8 +38,8 @@ KeyStatus installFile(const std::string& path, std::string& acknowledgement) {
 
 class SimkeyCommand : public ::testing::Test {
  protected:
-  ScratchFolder folder_;
-  const std::string key_ = folder_.path("key.xml");
+  TestFolder folder_;
+  const std::string key_ = folder_.pathOf("key.xml");
   const ScopedEnvironment attached_{"SIMKEY_FILE", key_.c_str()};
 };
 
@@ -52,7 +53,7 @@ TEST_F(SimkeyCommand, RoundTripThroughTheProgramsBridge) {
   EXPECT_EQ(before.exitCode, 0);
   EXPECT_EQ(before.out, info);
 
-  const std::string update = folder_.path("update.v2c");
+  const std::string update = folder_.pathOf("update.v2c");
   const CommandRun issued = simkey({"issue", key_, update, "--feature", "5"});
   EXPECT_EQ(issued.exitCode, 0);
   EXPECT_EQ(issued.out, "");
@@ -82,19 +83,19 @@ TEST_F(SimkeyCommand, RoundTripThroughTheProgramsBridge) {
 
 TEST_F(SimkeyCommand, IssueCountsOnFromTheInstalledCounter) {
   ASSERT_EQ(simkey({"create", key_, "--id", "K"}).exitCode, 0);
-  const std::string first = folder_.path("first.v2c");
-  const std::string again = folder_.path("again.v2c");
+  const std::string first = folder_.pathOf("first.v2c");
+  const std::string again = folder_.pathOf("again.v2c");
   ASSERT_EQ(simkey({"issue", key_, first}).exitCode, 0);
   // Nothing installed yet: the next update is number 1 again.
   ASSERT_EQ(simkey({"issue", key_, again}).exitCode, 0);
-  EXPECT_EQ(fileBytes(first), fileBytes(again));
+  EXPECT_EQ(readBytes(first), readBytes(again));
   std::string acknowledgement;
   EXPECT_EQ(installFile(first, acknowledgement), 0);
   EXPECT_EQ(installFile(again, acknowledgement), 54);
 
-  const std::string second = folder_.path("second.v2c");
-  const std::string skipping = folder_.path("skipping.v2c");
-  const std::string old = folder_.path("old.v2c");
+  const std::string second = folder_.pathOf("second.v2c");
+  const std::string skipping = folder_.pathOf("skipping.v2c");
+  const std::string old = folder_.pathOf("old.v2c");
   ASSERT_EQ(simkey({"issue", key_, second}).exitCode, 0);
   ASSERT_EQ(simkey({"issue", key_, skipping, "--counter", "4"}).exitCode, 0);
   ASSERT_EQ(simkey({"issue", key_, old, "--counter", "0"}).exitCode, 0);
@@ -106,7 +107,7 @@ TEST_F(SimkeyCommand, IssueCountsOnFromTheInstalledCounter) {
 
 TEST_F(SimkeyCommand, NoAckUpdateInstallsWithoutAcknowledgement) {
   ASSERT_EQ(simkey({"create", key_, "--id", "K"}).exitCode, 0);
-  const std::string update = folder_.path("update.v2c");
+  const std::string update = folder_.pathOf("update.v2c");
   ASSERT_EQ(simkey({"issue", key_, update, "--no-ack", "--feature", "3", "--feature", "1",
                     "--feature", "3"})
                 .exitCode,
@@ -125,9 +126,9 @@ TEST_F(SimkeyCommand, NoAckUpdateInstallsWithoutAcknowledgement) {
 
 TEST_F(SimkeyCommand, Utf16UpdateHasAByteOrderMarkAndInstalls) {
   ASSERT_EQ(simkey({"create", key_, "--id", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87"}).exitCode, 0);
-  const std::string update = folder_.path("update.v2c");
+  const std::string update = folder_.pathOf("update.v2c");
   ASSERT_EQ(simkey({"issue", key_, update, "--utf16"}).exitCode, 0);
-  const std::string bytes = fileBytes(update);
+  const std::string bytes = readBytes(update);
   EXPECT_EQ(bytes.substr(0, 12), std::string("\xFF\xFE<\0?\0x\0m\0l\0", 12));
   EXPECT_NE(bytes.find(std::string("\x1A\x04\x3B\x04\x4E\x04\x47\x04", 8)), std::string::npos);
   std::string acknowledgement;
@@ -136,7 +137,7 @@ TEST_F(SimkeyCommand, Utf16UpdateHasAByteOrderMarkAndInstalls) {
 
 TEST_F(SimkeyCommand, Utf16RefusesAKeyIdThatIsNotUtf8) {
   ASSERT_EQ(simkey({"create", key_, "--id", "\xCA\xEB\xFE\xF7"}).exitCode, 0);
-  const std::string update = folder_.path("update.v2c");
+  const std::string update = folder_.pathOf("update.v2c");
   const CommandRun run = simkey({"issue", key_, update, "--utf16"});
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, "simkey: --utf16 needs a key id and feature ids in UTF-8\n");
@@ -145,19 +146,19 @@ TEST_F(SimkeyCommand, Utf16RefusesAKeyIdThatIsNotUtf8) {
 
 TEST_F(SimkeyCommand, CreateReplacesAKeyOnlyWithForce) {
   ASSERT_EQ(simkey({"create", key_, "--id", "K", "--vendor-code", "mine"}).exitCode, 0);
-  const std::string update = folder_.path("update.v2c");
+  const std::string update = folder_.pathOf("update.v2c");
   ASSERT_EQ(simkey({"issue", key_, update}).exitCode, 0);
   // Vendor "mine": the program's vendor code finds no key.
   std::string acknowledgement;
   EXPECT_EQ(installFile(update, acknowledgement), 0);
   std::string info;
   EXPECT_EQ(getKeyInfo(updateInfoFormat().c_str(), info), 7);
-  const std::string installed = fileBytes(key_);
+  const std::string installed = readBytes(key_);
 
   const CommandRun refused = simkey({"create", key_, "--id", "L"});
   EXPECT_EQ(refused.exitCode, 1);
   EXPECT_EQ(refused.err, "simkey: " + key_ + " exists already; --force replaces it\n");
-  EXPECT_EQ(fileBytes(key_), installed);
+  EXPECT_EQ(readBytes(key_), installed);
 
   EXPECT_EQ(simkey({"create", key_, "--id", "L", "--force"}).exitCode, 0);
   EXPECT_EQ(getKeyInfo(updateInfoFormat().c_str(), info), 0);
@@ -166,7 +167,7 @@ TEST_F(SimkeyCommand, CreateReplacesAKeyOnlyWithForce) {
 }
 
 TEST_F(SimkeyCommand, ShowPrintsNothingElse) {
-  writeFileBytes(key_, "<simulated_key id=\"9\" vendor_code=\"v\" update_counter=\"4\"/>");
+  writeBytes(key_, "<simulated_key id=\"9\" vendor_code=\"v\" update_counter=\"4\"/>");
   const CommandRun run = simkey({"show", key_});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(run.err, "");
@@ -184,7 +185,7 @@ TEST_F(SimkeyCommand, ShowPrintsNothingElse) {
 
 TEST_F(SimkeyCommand, RefusesBadArgumentsWithExitCode2) {
   ASSERT_EQ(simkey({"create", key_, "--id", "K"}).exitCode, 0);
-  const std::string out = folder_.path("out.v2c");
+  const std::string out = folder_.pathOf("out.v2c");
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"frobnicate"},
@@ -224,10 +225,10 @@ TEST_F(SimkeyCommand, RefusesBadArgumentsWithExitCode2) {
 }
 
 TEST_F(SimkeyCommand, ReportsFailuresWithExitCode1) {
-  const std::string garbage = folder_.path("garbage.xml");
-  writeFileBytes(garbage, "not a key");
-  const std::string missing = folder_.path("missing.xml");
-  const std::string noFolder = folder_.path("no-folder") + "/key.xml";
+  const std::string garbage = folder_.pathOf("garbage.xml");
+  writeBytes(garbage, "not a key");
+  const std::string missing = folder_.pathOf("missing.xml");
+  const std::string noFolder = folder_.pathOf("no-folder") + "/key.xml";
   ASSERT_EQ(simkey({"create", key_, "--id", "K"}).exitCode, 0);
   struct FailureCase {
     std::vector<std::string> arguments;
@@ -235,8 +236,8 @@ TEST_F(SimkeyCommand, ReportsFailuresWithExitCode1) {
   };
   const FailureCase cases[] = {
       {{"create", noFolder, "--id", "K"}, "cannot write the key file " + noFolder},
-      {{"issue", missing, folder_.path("a.v2c")}, "no key file at " + missing},
-      {{"issue", garbage, folder_.path("a.v2c")}, garbage + " is not a readable key file"},
+      {{"issue", missing, folder_.pathOf("a.v2c")}, "no key file at " + missing},
+      {{"issue", garbage, folder_.pathOf("a.v2c")}, garbage + " is not a readable key file"},
       {{"issue", key_, noFolder}, "cannot write the update file " + noFolder},
       {{"show", missing}, "no key file at " + missing},
       {{"show", garbage}, garbage + " is not a readable key file"},
@@ -248,7 +249,7 @@ TEST_F(SimkeyCommand, ReportsFailuresWithExitCode1) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "simkey: " + row.message + "\n");
   }
-  EXPECT_FALSE(std::filesystem::exists(folder_.path("a.v2c")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.pathOf("a.v2c")));
 }
 
 TEST_F(SimkeyCommand, HelpPrintsTheUsage) {

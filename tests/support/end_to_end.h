@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/process.h"
-#include "support/scratch_folder.h"
+#include "support/test_folder.h"
 
 // A program under test: the environment variable of that name, else the build's own path.
 std::string programPath(const char* variable, const char* built);
@@ -77,7 +77,7 @@ class EndToEnd : public testing::Test {
   // What a run prints before the update pass speaks.
   std::string consoleStart(const ProcessResult& result) const;
 
-  ScratchFolder scratch_;
+  TestFolder scratch_;
   std::filesystem::path app_;
   std::filesystem::path program_;
   std::filesystem::path keyFile_ = scratch_ / "key.xml";

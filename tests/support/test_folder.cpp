@@ -1,7 +1,6 @@
-#include "support/scratch_folder.h"
+#include "support/test_folder.h"
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -10,7 +9,8 @@
 
 namespace fs = std::filesystem;
 
-ScratchFolder::ScratchFolder() {
+TestFolder::TestFolder() {
+  // The counter keeps the names of one process apart even where random_device repeats itself.
   static std::atomic<unsigned> counter{0};
   std::random_device device;
   const fs::path base = fs::temp_directory_path();
@@ -19,24 +19,40 @@ ScratchFolder::ScratchFolder() {
         base / ("keyfreshen-test-" + std::to_string(device()) + "-" + std::to_string(counter++));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
-      path_ = candidate;
+      root_ = candidate;
+      text_ = candidate.string();
       return;
     }
   }
-  throw std::runtime_error("cannot make a scratch folder in " + base.string());
+  throw std::runtime_error("cannot make a test folder in " + base.string());
 }
 
-ScratchFolder::~ScratchFolder() {
+TestFolder::~TestFolder() {
   std::error_code error;
   // Permissions that a test took away would stop the removal.
-  for (auto it = fs::recursive_directory_iterator(path_, error);
+  for (auto it = fs::recursive_directory_iterator(root_, error);
        !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
     std::error_code ignored;
     if (!it->is_symlink(ignored)) {
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
     }
   }
-  fs::remove_all(path_, error);
+  fs::remove_all(root_, error);
+}
+
+std::string TestFolder::writeFile(const std::string& name, const std::string& bytes) const {
+  const fs::path file = root_ / name;
+  writeBytes(file, bytes);
+  return file.string();
+}
+
+std::string TestFolder::makeDirectory(const std::string& name) const {
+  const fs::path folder = root_ / name;
+  std::error_code error;
+  if (!fs::create_directory(folder, error)) {
+    throw std::runtime_error("cannot create " + folder.string());
+  }
+  return folder.string();
 }
 
 std::string readBytes(const fs::path& file) {

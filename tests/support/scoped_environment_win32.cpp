@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "simkey/test_support.h"
+#include "support/scoped_environment.h"
 
 // _putenv changes the C runtime's copy, which getenv reads; "NAME=" removes the variable.
 void setEnvironmentVariable(const char* name, const char* value) {

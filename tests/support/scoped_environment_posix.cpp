@@ -1,6 +1,6 @@
 #include <stdlib.h>
 
-#include "simkey/test_support.h"
+#include "support/scoped_environment.h"
 
 void setEnvironmentVariable(const char* name, const char* value) { ::setenv(name, value, 1); }
 
