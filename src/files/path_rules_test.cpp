@@ -18,23 +18,6 @@ std::string describe(const PathParts& parts) {
          parts.extension + "]";
 }
 
-// Makes `directory` the current directory for one test and goes back afterwards.
-class ScopedCurrentDirectory {
- public:
-  explicit ScopedCurrentDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~ScopedCurrentDirectory() {
-    std::error_code error;
-    fs::current_path(previous_, error);
-  }
-  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
-  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
-
 }  // namespace
 
 TEST(PathRules, SplitsIntoDirectoryFileNameAndExtension) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 class TestFolder {
  public:
@@ -42,3 +43,21 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes);
 inline std::string perPlatform(const char* posixText, const char* windowsText) {
   return std::filesystem::path::preferred_separator == '\\' ? windowsText : posixText;
 }
+
+// Makes `directory` the current directory for one test and goes back afterwards.
+class ScopedCurrentDirectory {
+ public:
+  explicit ScopedCurrentDirectory(const std::filesystem::path& directory)
+      : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~ScopedCurrentDirectory() {
+    std::error_code error;
+    std::filesystem::current_path(previous_, error);
+  }
+  ScopedCurrentDirectory(const ScopedCurrentDirectory&) = delete;
+  ScopedCurrentDirectory& operator=(const ScopedCurrentDirectory&) = delete;
+
+ private:
+  std::filesystem::path previous_;
+};
