@@ -52,13 +52,14 @@ class Converter {
 
 }  // namespace
 
-std::string toCodeset(const char* codeset, const char* windows1251Text) {
-  Converter converter(codeset, "CP1251");
-  if (!converter.isOpen()) return asciiOnly(windows1251Text);
+bool convertText(const char* toCodeset, const char* fromCodeset, const std::string& text,
+                 std::size_t inputUnit, const std::string& substitute, std::string& result) {
+  Converter converter(toCodeset, fromCodeset);
+  if (!converter.isOpen()) return false;
 
-  std::string result;
-  char* in = const_cast<char*>(windows1251Text);  // iconv's prototype lacks const; it only reads
-  std::size_t inLeft = std::strlen(windows1251Text);
+  result.clear();
+  char* in = const_cast<char*>(text.data());  // iconv's prototype lacks const; it only reads
+  std::size_t inLeft = text.size();
   char chunk[256];
   while (inLeft > 0) {
     char* out = chunk;
@@ -66,10 +67,12 @@ std::string toCodeset(const char* codeset, const char* windows1251Text) {
     const std::size_t converted = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
     result.append(chunk, static_cast<std::size_t>(out - chunk));
     if (converted == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // EILSEQ: the target lacks the character, or Windows-1251 leaves the byte undefined.
+      // EILSEQ: the target lacks the character, or the input is no character of its set;
+      // EINVAL: the input ends inside a character.
       result += substitute;
-      ++in;
-      --inLeft;
+      const std::size_t skipped = inLeft < inputUnit ? inLeft : inputUnit;
+      in += skipped;
+      inLeft -= skipped;
     }
   }
   // Return a stateful target to its initial shift state.
@@ -77,6 +80,14 @@ std::string toCodeset(const char* codeset, const char* windows1251Text) {
   std::size_t outLeft = sizeof chunk;
   iconv(converter.get(), nullptr, nullptr, &out, &outLeft);
   result.append(chunk, static_cast<std::size_t>(out - chunk));
+  return true;
+}
+
+std::string toCodeset(const char* codeset, const char* windows1251Text) {
+  std::string result;
+  if (!convertText(codeset, "CP1251", windows1251Text, 1, std::string(1, substitute), result)) {
+    return asciiOnly(windows1251Text);
+  }
   return result;
 }
 

@@ -3,6 +3,14 @@
 
 #include <string>
 
+// `text` converted by iconv from `fromCodeset` to `toCodeset` into `result`. Where the input
+// holds no character of its set, or one that the target lacks, `substitute` (already in the
+// target's set) takes the place of `inputUnit` bytes of input (1 for a byte-oriented set, 4 for
+// UTF-32) and the conversion goes on. False, with `result` untouched, when iconv knows neither
+// pair of sets.
+bool convertText(const char* toCodeset, const char* fromCodeset, const std::string& text,
+                 std::size_t inputUnit, const std::string& substitute, std::string& result);
+
 // `windows1251Text` (zero-terminated) converted to the character set `codeset`, as iconv names
 // it ("UTF-8", "KOI8-R", "CP866", ...). A character the target lacks, or a byte Windows-1251
 // leaves undefined, becomes '?'. A codeset that iconv does not know keeps the ASCII characters

@@ -16,9 +16,13 @@ OutputFile::OutputFile(const char* programPath, const std::string& name)
       baseDirectory += pathSeparator();
     }
   }
-  // A name that is already a full, normalised path is kept as it is; anything else, a relative
-  // name above all, is placed in the base directory.
-  if (!makeAbsolutePath(name, absolute) || absolute != name) path_ = baseDirectory + name;
+  if (!isRootedPath(name)) {
+    path_ = baseDirectory + name;
+  } else if (makeAbsolutePath(name, absolute)) {
+    // A full path keeps its place even when it is not in normal form: batch files start the
+    // program as "%~dp0\\keyfreshen.exe", which doubles a separator in every path made from it.
+    path_ = absolute;
+  }
 }
 
 OutputFile::~OutputFile() { close(); }

@@ -9,9 +9,10 @@
 
 class OutputFile {
  public:
-  // Resolves the full path: `name` as it is when it is already an absolute, normalised path,
-  // otherwise `name` placed in the directory of `programPath` (made absolute), or under the
-  // current directory when `programPath` is null. The file stays closed, with mode "rb".
+  // Resolves the full path: a rooted `name` (isRootedPath) in its normalised absolute form (as
+  // it is when that cannot be had), any other `name` placed in the directory of `programPath`
+  // (made absolute), or under the current directory when `programPath` is null. The file stays
+  // closed, with mode "rb".
   OutputFile(const char* programPath, const std::string& name);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -214,6 +214,27 @@ TEST(OutputFile, KeepsANameThatIsAlreadyAFullPath) {
   EXPECT_EQ(OutputFile((folder.pathOf("tools") + sep + "keyfreshen.exe").c_str(), full).path(), full);
 }
 
+TEST(OutputFile, KeepsTheFolderOfAFullPathThatIsNotInNormalForm) {
+  // The C2V file's name is made from the program path as it was typed, "." and ".." segments
+  // and doubled separators included (a batch file's "%~dp0\\keyfreshen.exe").
+  TestFolder folder;
+  const std::string sep(1, pathSeparator());
+  const std::string root = folder.path();
+  const std::string expected = root + sep + "C2V" + sep + "k.c2v";
+  const std::string names[] = {
+      root + sep + sep + "C2V" + sep + "k.c2v",
+      root + sep + "." + sep + "C2V" + sep + sep + "k.c2v",
+      root + sep + "tools" + sep + ".." + sep + "C2V" + sep + "k.c2v",
+      root + "/tools/./../C2V/k.c2v",
+  };
+  ScopedCurrentDirectory inFolder(folder.makeDirectory("work"));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(OutputFile(nullptr, name).path(), expected);
+    EXPECT_EQ(OutputFile((root + sep + "keyfreshen.exe").c_str(), name).path(), expected);
+  }
+}
+
 TEST(OutputFile, AnchorsARelativeNameAtTheCurrentDirectoryWithoutAProgramPath) {
   TestFolder folder;
   const std::string sep(1, pathSeparator());

@@ -31,6 +31,11 @@ char pathSeparator();
 // text comes back unchanged).
 std::string toBackslashes(std::string text);
 
+// True when `path` does not hang from the current directory's own folder: it begins with a
+// separator, or (Windows) it names a drive. Such a path is resolved by itself, never placed in
+// another directory.
+bool isRootedPath(const std::string& path);
+
 // Makes `path` absolute against the current directory, resolving "." and ".." and keeping a
 // trailing separator; an empty path gives the current directory. False when the result does
 // not fit the platform's path buffer (or the current directory cannot be had).

@@ -11,6 +11,8 @@ bool isPathSeparator(char c) { return c == '/'; }
 
 char pathSeparator() { return '/'; }
 
+bool isRootedPath(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 PathParts splitPath(const std::string& path) {
   PathParts parts;
   const std::size_t slash = path.find_last_of('/');

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "files/output_file.h"
 
@@ -81,8 +82,26 @@ TEST(PathRulesPosix, OutputFileSitsBesideAnAbsoluteProgramPath) {
             "/opt/tools/keyfreshen.log");
   EXPECT_EQ(OutputFile("/opt/tools/../bin/keyfreshen", "keyfreshen.log").path(),
             "/opt/bin/keyfreshen.log");
-  // A full name that is not normalised is put below the base directory, as a relative one is.
-  EXPECT_EQ(OutputFile("/opt/tools/keyfreshen", "/opt/C2V/../k.c2v").path(),
-            "/opt/tools//opt/C2V/../k.c2v");
+  // A full name keeps its place in normal form, never below the base directory.
+  EXPECT_EQ(OutputFile("/opt/tools/keyfreshen", "/opt/C2V/../k.c2v").path(), "/opt/k.c2v");
   EXPECT_EQ(OutputFile("/opt/tools/keyfreshen", "/opt/C2V/k.c2v").path(), "/opt/C2V/k.c2v");
+}
+
+TEST(PathRulesPosix, OnlyALeadingSlashRootsAPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/opt/tools/keyfreshen", true},
+      {"//opt//tools/./keyfreshen", true},
+      {"/", true},
+      {"keyfreshen", false},
+      {"./keyfreshen", false},
+      {"../tools/keyfreshen", false},
+      {"", false},
+      // Windows' forms are ordinary names here.
+      {"\\tools\\keyfreshen", false},
+      {"C:\\tools\\keyfreshen.exe", false},
+  };
+  for (const auto& [path, rooted] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(isRootedPath(path), rooted);
+  }
 }

@@ -9,6 +9,12 @@ bool isPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 char pathSeparator() { return '\\'; }
 
+// C:\x, \x (the current drive's root), \\server\share and C:x (the drive's own
+// current directory) all say where they start; placed in another folder they would name nothing.
+bool isRootedPath(const std::string& path) {
+  return (!path.empty() && isPathSeparator(path[0])) || !splitPath(path).drive.empty();
+}
+
 PathParts splitPath(const std::string& path) {
   // _splitpath writes into buffers of unchecked size; no part can be longer than the whole path,
   // so buffers of that size keep an overlong path from overrunning them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "files/output_file.h"
 
@@ -93,10 +94,54 @@ TEST(PathRulesWin32, OutputFileSitsBesideADriveLetterProgramPath) {
             "D:\\tools\\keyfreshen.log");
   EXPECT_EQ(OutputFile("D:/tools/keyfreshen.exe", "keyfreshen.log").path(),
             "D:\\tools\\keyfreshen.log");
-  // A full name stays as it is; with forward slashes it is not normalised and goes below the
-  // base directory like a relative one.
-  EXPECT_EQ(OutputFile("D:\\tools\\keyfreshen.exe", "E:\\C2V\\k.c2v").path(), "E:\\C2V\\k.c2v");
-  EXPECT_EQ(OutputFile(nullptr, "E:\\C2V\\k.c2v").path(), "E:\\C2V\\k.c2v");
-  EXPECT_EQ(OutputFile("D:\\tools\\keyfreshen.exe", "E:/C2V/k.c2v").path(),
-            "D:\\tools\\E:/C2V/k.c2v");
+  // A full name keeps its place, in normal form whatever form it came in; it never goes below
+  // the base directory.
+  struct Case {
+    const char* name;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"E:\\C2V\\k.c2v", "E:\\C2V\\k.c2v"},
+      {"E:/C2V/k.c2v", "E:\\C2V\\k.c2v"},
+      // From a batch file's "%~dp0\\keyfreshen.exe": a doubled separator.
+      {"E:\\tools\\\\C2V\\k.c2v", "E:\\tools\\C2V\\k.c2v"},
+      {"E:\\tools\\.\\..\\keys\\C2V\\k.c2v", "E:\\keys\\C2V\\k.c2v"},
+      {"e:/tools//C2V/./k.c2v", "E:\\tools\\C2V\\k.c2v"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(OutputFile("D:\\tools\\keyfreshen.exe", c.name).path(), c.expected);
+    EXPECT_EQ(OutputFile(nullptr, c.name).path(), c.expected);
+  }
+}
+
+TEST(PathRulesWin32, ADriveOrALeadingSeparatorRootsAPath) {
+  const std::pair<const char*, bool> cases[] = {
+      {"C:\\tools\\keyfreshen.exe", true},
+      {"c:/tools/keyfreshen.exe", true},
+      {"C:\\tools\\\\keyfreshen.exe", true},
+      // The current drive's root, a share, a drive's own current directory.
+      {"\\tools\\keyfreshen.exe", true},
+      {"/tools/keyfreshen.exe", true},
+      {"\\\\server\\share\\keyfreshen.exe", true},
+      {"C:keyfreshen.exe", true},
+      {"keyfreshen.exe", false},
+      {".\\keyfreshen.exe", false},
+      {"..\\tools\\keyfreshen.exe", false},
+      {"tools/keyfreshen.exe", false},
+      {"", false},
+  };
+  for (const auto& [path, rooted] : cases) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(isRootedPath(path), rooted);
+  }
+}
+
+TEST(PathRulesWin32, OutputFileResolvesARootWithoutADriveOnTheCurrentDrive) {
+  std::string current;
+  ASSERT_TRUE(makeAbsolutePath("", current));
+  const std::string drive = current.substr(0, 2);
+  EXPECT_EQ(OutputFile(nullptr, "\\keys\\\\C2V\\k.c2v").path(), drive + "\\keys\\C2V\\k.c2v");
+  EXPECT_EQ(OutputFile("D:\\tools\\keyfreshen.exe", "\\keys\\k.c2v").path(),
+            drive + "\\keys\\k.c2v");
 }

@@ -1,5 +1,6 @@
 #include "files/program_identity.h"
 
+#include "files/path_rules.h"
 #include "files/word_tokenizer.h"
 
 namespace {
@@ -34,3 +35,11 @@ std::string formatBuildDate(const char* compilerDate) {
 }
 
 std::string buildDateText() { return formatBuildDate(__DATE__); }
+
+std::string programFilePath(const char* programPath) {
+  const std::string given = programPath ? programPath : "";
+  const PathParts parts = splitPath(given);
+  if (given.empty() || !parts.drive.empty() || !parts.directory.empty()) return given;
+  const std::string found = programFileOfBareName(given);
+  return found.empty() ? given : found;
+}

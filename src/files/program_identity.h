@@ -1,4 +1,5 @@
-// What the program says about itself: its version information and its build date.
+// What the program says about itself: where its file lies, its version information and its
+// build date.
 #pragma once
 
 #include <string>
@@ -13,3 +14,15 @@ std::string buildDateText();
 
 // The same conversion for any date in the compiler's form, e.g. "Mar  4 2020" -> "04.03.2020 ".
 std::string formatBuildDate(const char* compilerDate);
+
+// The path that places the program's files beside it: `programPath` (argument word 0) when it
+// names a directory or a drive, in whatever form; for a bare name, the file that the system
+// started (programFileOfBareName); the bare name itself when that cannot be had, which then
+// stands for the current directory.
+std::string programFilePath(const char* programPath);
+
+// The platform's half of programFilePath: the program file started by the bare name `name`, or
+// an empty string. POSIX: the first executable plain file of that name along PATH, where the
+// shell found it. Windows: the running module's own file name, since the system looks for a bare
+// name in several folders (the current one, the system's, PATH).
+std::string programFileOfBareName(const std::string& name);

@@ -2,8 +2,12 @@
 // generates into version.h, the same ones the Windows resource is made from.
 #include "files/program_identity.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "version.h"
 
@@ -38,6 +42,27 @@ bool sameKey(const std::string& a, const char* b) {
 std::string versionValue(std::string key) {
   for (const VersionEntry& entry : versionEntries) {
     if (sameKey(key, entry.key)) return entry.value;
+  }
+  return std::string();
+}
+
+std::string programFileOfBareName(const std::string& name) {
+  const char* searchPath = std::getenv("PATH");
+  if (!searchPath) return std::string();
+  const std::string entries = searchPath;
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    std::size_t end = entries.find(':', start);
+    if (end == std::string::npos) end = entries.size();
+    // An empty entry stands for the current directory, as it does for the shell.
+    const std::string directory = end == start ? "." : entries.substr(start, end - start);
+    const std::string candidate = directory + "/" + name;
+    struct stat status;
+    if (stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+        access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+    start = end + 1;
   }
   return std::string();
 }

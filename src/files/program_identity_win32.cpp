@@ -47,3 +47,11 @@ std::string versionValue(std::string key) {
   }
   return result;
 }
+
+std::string programFileOfBareName(const std::string&) {
+  char modulePath[MAX_PATH * 4];
+  const DWORD length = GetModuleFileNameA(nullptr, modulePath, sizeof modulePath);
+  // A cut path would name some other folder.
+  if (length == 0 || length >= sizeof modulePath) return std::string();
+  return std::string(modulePath, length);
+}

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "files/name_text.h"
 #include "files/output_file.h"
 
 ErrorFile::ErrorFile(std::string message) : message_(std::move(message)) {}
@@ -11,5 +12,5 @@ ErrorFile::ErrorFile(std::string message, const OutputFile& file)
 
 std::string ErrorFile::reportText() const {
   if (fileName_.empty()) return message_ + "\r\n";
-  return message_ + " Файл=\"" + fileName_ + "\"\r\n";
+  return message_ + " Файл=\"" + toWindows1251Name(fileName_) + "\"\r\n";
 }

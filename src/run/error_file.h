@@ -14,7 +14,8 @@ class ErrorFile {
   // A failure about `file`: the report names the file's full path.
   ErrorFile(std::string message, const OutputFile& file);
 
-  // The message, and the file part when there is a file, ended by CR LF.
+  // The message, and the file part when there is a file (its path as Windows-1251), ended by
+  // CR LF.
   std::string reportText() const;
 
   const std::string& fileName() const { return fileName_; }

@@ -8,6 +8,7 @@
 
 #include "files/console_text.h"
 #include "files/directories.h"
+#include "files/name_text.h"
 #include "files/output_file.h"
 #include "files/program_identity.h"
 #include "run/error_file.h"
@@ -56,17 +57,19 @@ std::string ensureWorkingSubdirectory(const char* programPath, const char* name)
 int runKeyfreshen(const char* programPath, std::ostream& console) {
   printBanner(console);
 
-  OutputFile log(programPath, logName);
+  // A bare name found along PATH names no folder: the program's own file places the files then.
+  const std::string programFile = programFilePath(programPath);
+  OutputFile log(programFile.c_str(), logName);
   std::ostringstream logLine;
-  logLine << "---- Лог файл :\"" << log.path() << "\" " << '\n';
+  logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
   console << toConsoleText(logLine.str().c_str()) << std::flush;
 
   try {
     try {
       if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
       writeLogHeader(log);
-      const std::string c2vDirectory = ensureWorkingSubdirectory(programPath, c2vName);
-      const std::string v2cDirectory = ensureWorkingSubdirectory(programPath, v2cName);
+      const std::string c2vDirectory = ensureWorkingSubdirectory(programFile.c_str(), c2vName);
+      const std::string v2cDirectory = ensureWorkingSubdirectory(programFile.c_str(), v2cName);
       runUpdatePass(log, c2vDirectory, v2cDirectory, console);
     } catch (const std::bad_alloc&) {
       // An update file too large for memory ends the run with a report, not a crash.

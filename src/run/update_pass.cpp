@@ -9,6 +9,7 @@
 #include "files/console_text.h"
 #include "files/directories.h"
 #include "files/file_lists.h"
+#include "files/name_text.h"
 #include "files/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
@@ -49,7 +50,7 @@ void tryUpdateFile(const std::string& path, const std::string& keyId, std::strin
   const std::string updateKeyId = readKeyId(update, v2cIdPath);
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
-  const std::string fileName = fileNameOf(path);
+  const std::string fileName = toWindows1251Name(fileNameOf(path));
   const std::string installText = documentText(update);
   // The parsed tree of a large update takes more memory than its text: it is released before the
   // key API parses that text once more.
@@ -72,13 +73,13 @@ void writeSnapshot(const std::string& snapshotName, const std::string& snapshotT
   OutputFile snapshot(nullptr, snapshotName);
   if (!snapshot.open("wb")) {
     std::ostringstream message;
-    message << "Не открыть на запись файл C2V \"" << snapshotName << "\"" << '\n';
+    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
     fail(message);
   }
   if (!snapshotText.empty() &&
       snapshot.write(snapshotText.data(), snapshotText.size()) != snapshotText.size()) {
     std::ostringstream message;
-    message << "Ошибка записи в файл C2V \"" << snapshotName << "\"" << '\n';
+    message << "Ошибка записи в файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
     fail(message);
   }
 }
@@ -114,7 +115,7 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
 
   std::ostringstream keyIdLine;
-  keyIdLine << " Ищется обновление для ключа с id=" << keyId << '\n';
+  keyIdLine << " Ищется обновление для ключа с id=" << toWindows1251Name(keyId) << '\n';
   log.write(keyIdLine.str().data(), keyIdLine.str().size());
 
   // The key id names the C2V file: it must not lead outside "C2V".
