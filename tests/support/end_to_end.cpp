@@ -26,11 +26,21 @@ std::string toWindows1251(const std::string& utf8) {
       result += static_cast<char>(c);
       continue;
     }
-    const unsigned code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    // Two- and three-byte sequences, the longest that the tests' characters take.
+    unsigned code = 0;
+    if (c >= 0xE0 && i + 2 < utf8.size()) {
+      code = ((c & 0x0Fu) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3Fu) << 6) |
+             (static_cast<unsigned char>(utf8[i + 2]) & 0x3Fu);
+      i += 2;
+    } else {
+      code = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+    }
     if (code >= 0x410 && code <= 0x44F) {
       result += static_cast<char>(0xC0 + (code - 0x410));
     } else if (code == 0x401 || code == 0x451) {
       result += static_cast<char>(code == 0x401 ? 0xA8 : 0xB8);
+    } else if (code == 0x2116) {  // "№"
+      result += static_cast<char>(0xB9);
     } else {
       result += '?';
     }
@@ -58,7 +68,7 @@ std::string bannerText(const std::string& buildDate) {
 }
 
 std::string logNameLine(const fs::path& log) {
-  return u8"---- Лог файл :\"" + log.string() + u8"\" \n";
+  return u8"---- Лог файл :\"" + log.u8string() + u8"\" \n";
 }
 
 std::string shownBuildDate(const std::string& consoleOutput) {

@@ -15,7 +15,7 @@
 // A program under test: the environment variable of that name, else the build's own path.
 std::string programPath(const char* variable, const char* built);
 
-// UTF-8 text as Windows-1251: ASCII and the Russian alphabet, which is all the tests use.
+// UTF-8 text as Windows-1251: ASCII, the Russian alphabet and "№", which is all the tests use.
 std::string toWindows1251(const std::string& utf8);
 
 std::string escapedForRegex(const std::string& text);

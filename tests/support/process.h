@@ -45,5 +45,10 @@ std::string platformPath(const std::string& path);
 // on Windows (under a Russian locale).
 std::string consoleBytes(const std::string& utf8Text);
 
+// The bytes by which a program of this platform names a path given in UTF-8 (in its command
+// line, its working directory): UTF-8 on POSIX (under a UTF-8 locale); the ANSI code page,
+// Windows-1251 under a Russian locale, on Windows.
+std::string ansiText(const std::string& utf8Text);
+
 // The name of the program file of a program named `name` on this platform.
 std::string executableName(const std::string& name);

@@ -129,4 +129,6 @@ ProcessResult runProcess(const ProcessOptions& options) {
 
 std::string consoleBytes(const std::string& utf8Text) { return utf8Text; }
 
+std::string ansiText(const std::string& utf8Text) { return utf8Text; }
+
 std::string executableName(const std::string& name) { return name; }

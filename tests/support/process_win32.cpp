@@ -164,4 +164,18 @@ std::string consoleBytes(const std::string& utf8Text) {
   return oem;
 }
 
+std::string ansiText(const std::string& utf8Text) {
+  if (utf8Text.empty()) return utf8Text;
+  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(),
+                                             static_cast<int>(utf8Text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), static_cast<int>(utf8Text.size()), wide.data(),
+                      wideLength);
+  const int length =
+      WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string ansi(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
+  return ansi;
+}
+
 std::string executableName(const std::string& name) { return name + ".exe"; }
