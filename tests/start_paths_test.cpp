@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ const StartForm startForms[] = {
     {"CmdBareNameAlongPath", "{exe}", "elsewhere", true, true, true},
     {"CmdRelative", "..|app|{exe}", "elsewhere", false, true, true},
 };
+
+void PrintTo(const StartForm& form, std::ostream* out) { *out << form.programPath; }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
