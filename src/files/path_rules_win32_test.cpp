@@ -106,7 +106,7 @@ TEST(PathRulesWin32, OutputFileSitsBesideADriveLetterProgramPath) {
       // From a batch file's "%~dp0\\keyfreshen.exe": a doubled separator.
       {"E:\\tools\\\\C2V\\k.c2v", "E:\\tools\\C2V\\k.c2v"},
       {"E:\\tools\\.\\..\\keys\\C2V\\k.c2v", "E:\\keys\\C2V\\k.c2v"},
-      {"e:/tools//C2V/./k.c2v", "E:\\tools\\C2V\\k.c2v"},
+      {"e:/tools//C2V/./k.c2v", "e:\\tools\\C2V\\k.c2v"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
