@@ -60,7 +60,8 @@ const StartForm startForms[] = {
 void PrintTo(const StartForm& form, std::ostream* out) { *out << form.programPath; }
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
   return text;
@@ -167,7 +168,9 @@ TEST_F(RussianNames, LogHoldsWindows1251AndTheConsoleTheTerminalsText) {
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed(u8"обновление.v2c")));
   const std::string expectedLog =
       logLines(u8" Ищется обновление для ключа с id=123456789\n" + installed(u8"обновление.v2c"));
-  EXPECT_EQ(expectedLog.substr(expectedLog.size() - 17), "\xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.v2c\"\r\n");
+  // "обновление" in Windows-1251.
+  EXPECT_EQ(expectedLog.substr(expectedLog.size() - 17),
+            "\xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.v2c\"\r\n");
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
                             installed(u8"обновление.v2c")}));
   EXPECT_NE(onlySnapshot().find("<feature id=\"3\" />"), std::string::npos);

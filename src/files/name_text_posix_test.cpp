@@ -13,7 +13,8 @@ TEST(NameTextPosix, ConvertsAUtf8NameToWindows1251WithAQuestionMarkForWhatItLack
   };
   const Case cases[] = {
       // ASCII, the common case, passes unchanged.
-      {u8"/opt/tools/C2V/123456789_261213-010203.C2V", "/opt/tools/C2V/123456789_261213-010203.C2V"},
+      {u8"/opt/tools/C2V/123456789_261213-010203.C2V",
+       "/opt/tools/C2V/123456789_261213-010203.C2V"},
       {"", ""},
       // The Russian alphabet, "Ё" and "ё", "№" and a blank: one byte each.
       {u8"/home/Ключи № 1/обновление.v2c", "/home/Ключи № 1/обновление.v2c"},
