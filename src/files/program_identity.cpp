@@ -1,5 +1,6 @@
 #include "files/program_identity.h"
 
+#include "build_date.h"
 #include "files/word_tokenizer.h"
 
 namespace {
@@ -33,4 +34,4 @@ std::string formatBuildDate(const char* compilerDate) {
          zeroPadded(year, 4) + ' ';
 }
 
-std::string buildDateText() { return formatBuildDate(__DATE__); }
+std::string buildDateText() { return formatBuildDate(KEYFRESHEN_BUILD_DATE); }
