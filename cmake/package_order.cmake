@@ -1,7 +1,8 @@
 # Run by CPack after it has made the archive. CPack takes the staged entries in the order in
 # which the file system lists them, which two folders need not share; so the archive is made once
 # more from the same staged entries in sorted order. SOURCE_DATE_EPOCH, as it was when the tree
-# was configured, sets every time in it (the times of zip entries are local: in UTC). Without SOURCE_DATE_EPOCH CPack's archive stays.
+# was configured, sets every time in it (in UTC, as zip entries carry local times). Without
+# SOURCE_DATE_EPOCH CPack's archive stays.
 if(CPACK_KEYFRESHEN_SOURCE_DATE_EPOCH STREQUAL "")
   return()
 endif()
