@@ -1,5 +1,6 @@
 #include "files/program_identity.h"
 
+#include "build_date.h"
 #include "files/path_rules.h"
 #include "files/word_tokenizer.h"
 
@@ -34,7 +35,7 @@ std::string formatBuildDate(const char* compilerDate) {
          zeroPadded(year, 4) + ' ';
 }
 
-std::string buildDateText() { return formatBuildDate(__DATE__); }
+std::string buildDateText() { return formatBuildDate(KEYFRESHEN_BUILD_DATE); }
 
 std::string programFilePath(const char* programPath) {
   const std::string given = programPath ? programPath : "";

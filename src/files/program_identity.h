@@ -9,7 +9,8 @@
 // version resource of the running module; elsewhere from values that the build supplies.
 std::string versionValue(std::string key);
 
-// The build date as "DD.MM.YYYY " (a trailing blank), from the compiler's "Mmm dd yyyy".
+// The build date as "DD.MM.YYYY " (a trailing blank), from the build date that build_date.h
+// gives in the compiler's form "Mmm dd yyyy".
 std::string buildDateText();
 
 // The same conversion for any date in the compiler's form, e.g. "Mar  4 2020" -> "04.03.2020 ".

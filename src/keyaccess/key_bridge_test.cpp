@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "key_vendor_code.h"
-#include "keyaccess/allocation_limit.h"
 #include "keyaccess/key_api.h"
+#include "support/allocation_limit.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 #include <sstream>
 
-#include "keyaccess/allocation_limit.h"
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
+#include "support/allocation_limit.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 

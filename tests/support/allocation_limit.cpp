@@ -1,4 +1,4 @@
-#include "keyaccess/allocation_limit.h"
+#include "support/allocation_limit.h"
 
 #include <cstdlib>
 #include <new>
