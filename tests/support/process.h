@@ -32,6 +32,10 @@ struct ProcessOptions {
 // `options` asks for what this platform cannot do.
 ProcessResult runProcess(const ProcessOptions& options);
 
+// Starts every program before it waits for any, then runs each to its end: the programs run at
+// the same time. The results are in the order of `options`. Throws as runProcess does.
+std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& options);
+
 // True when runProcess can put a file-size limit on the program (POSIX: RLIMIT_FSIZE); Windows
 // has no such limit for a process.
 bool fileSizeLimitSupported();
