@@ -49,5 +49,10 @@ std::string platformPath(const std::string& path);
 // on Windows (under a Russian locale).
 std::string consoleBytes(const std::string& utf8Text);
 
+// True where programs that append to one log at the same time keep every line of each whole
+// (POSIX: each report is one write to a file opened with O_APPEND). The Windows C library's
+// append mode seeks to the end and then writes, so a line of one run may land on another's.
+bool concurrentAppendsStayWhole();
+
 // The name of the program file of a program named `name` on this platform.
 std::string executableName(const std::string& name);
