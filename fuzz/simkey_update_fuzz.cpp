@@ -68,7 +68,7 @@ class AttachedKey {
   // Checks the key file after a call that answered `status` and `acknowledgement`, then puts
   // the initial key back if the call changed it.
   void check(std::int32_t status, const char* acknowledgement) {
-    if (std::filesystem::exists(path_ + ".tmp")) std::abort();
+    if (std::filesystem::exists(temporaryKeyFileName(path_))) std::abort();
     std::string bytes;
     if (!readBytes(path_, bytes)) std::abort();
     if (bytes == initialBytes_) {

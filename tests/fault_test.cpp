@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,13 +52,26 @@ class Faults : public EndToEnd {
   // The path by which the program names a C2V file of the given name.
   std::string c2vPath(const std::string& name) const { return (app_ / "C2V" / name).string(); }
 
-  fs::path temporaryKeyFile() const { return keyFile_.string() + ".tmp"; }
+  // The temporary files that the key left beside its key file: a key writes its new state into
+  // "<key file>.<process id>.tmp" and renames it over the key file.
+  std::vector<std::string> temporaryKeyFiles() const {
+    std::vector<std::string> names;
+    const std::string prefix = keyFile_.filename().string() + ".";
+    for (const auto& entry : fs::directory_iterator(keyFile_.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(prefix, 0) == 0 && name.size() > 4 && name.substr(name.size() - 4) == ".tmp") {
+        names.push_back(name);
+      }
+    }
+    return names;
+  }
 };
 
 // A file-size limit cuts short whichever write crosses it. Under the larger limit the new key
 // file fits and the C2V file does not: the update stays installed and the run ends with the
-// write failure. Under the smaller one the key file cannot be replaced: the key refuses the
-// update and keeps its old file, and the C2V file takes the unchanged state.
+// write failure, leaving no C2V file at all. Under the smaller one the key file cannot be
+// replaced: the key refuses the update and keeps its old file, and the C2V file takes the
+// unchanged state.
 TEST_F(Faults, FileSizeLimitCutsTheC2vFileOrTheKeyFileShort) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
   const struct {
@@ -84,21 +98,28 @@ TEST_F(Faults, FileSizeLimitCutsTheC2vFileOrTheKeyFileShort) {
 
     const std::string state = keyState();
     const std::vector<std::string> names = snapshotNames();
-    ASSERT_EQ(names.size(), 1u);
-    const std::string snapshot = readBytes(app_ / "C2V" / names[0]);
-    EXPECT_FALSE(fs::exists(temporaryKeyFile()));
+    EXPECT_TRUE(temporaryKeyFiles().empty());
     if (c.installs) {
-      const std::string failure =
-          u8"Ошибка записи в файл C2V \"" + c2vPath(names[0]) + u8"\"\n";
+      // The message names the C2V file that the run meant to write.
+      const std::string folder = c2vPath("");
+      const std::size_t at = result.out.find(folder);
+      ASSERT_NE(at, std::string::npos) << result.out;
+      const std::size_t nameStart = at + folder.size();
+      const std::string name =
+          result.out.substr(nameStart, result.out.find('"', nameStart) - nameStart);
+      EXPECT_TRUE(std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) << name;
+      const std::string failure = u8"Ошибка записи в файл C2V \"" + c2vPath(name) + u8"\"\n";
       EXPECT_EQ(result.exitCode, 1);
       EXPECT_EQ(result.out,
                 consoleBytes(consoleStart(result) + installed("u.v2c") + endedBy(failure)));
       EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + failure + "\r\n"}));
       EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
       EXPECT_NE(state.find("<feature id=\"feature-100\" />"), std::string::npos);
-      // The C2V file keeps what was written: the state's first bytes, up to the limit.
-      EXPECT_EQ(snapshot, state.substr(0, c.limit));
+      // A C2V file is whole or not there: the cut text went with its temporary file.
+      EXPECT_TRUE(names.empty()) << names[0];
     } else {
+      ASSERT_EQ(names.size(), 1u);
+      const std::string snapshot = readBytes(app_ / "C2V" / names[0]);
       EXPECT_EQ(result.exitCode, 0);
       EXPECT_EQ(result.out,
                 consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
@@ -227,7 +248,7 @@ TEST_F(Faults, DamagedKeyFileEndsTheRunAndIsLeftAsItWas) {
     EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
     EXPECT_TRUE(logIs(log(), {failure + "\r\n"}));
     EXPECT_EQ(readBytes(keyFile_), c.bytes);
-    EXPECT_FALSE(fs::exists(temporaryKeyFile()));
+    EXPECT_TRUE(temporaryKeyFiles().empty());
     EXPECT_TRUE(snapshotNames().empty());
   }
 }
@@ -247,14 +268,16 @@ TEST_F(Faults, KeyFolderInPlaceOfTheKeyFileEndsTheRun) {
   EXPECT_TRUE(snapshotNames().empty());
 }
 
-// The key writes its new state beside the key file and renames it over the old one. When that
-// temporary name is taken by a folder, the key file cannot be replaced: the key refuses the
-// update and its file keeps every byte.
+// The key writes its new state beside the key file and renames it over the old one. When the
+// key file is held open by a program that does not let it be replaced, the key refuses the
+// update and its file keeps every byte. (On POSIX an open file is no obstacle; the file-size
+// limit above makes the replacement fail there.)
 TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
   issue("u.v2c", {"--feature", "5"});
-  fs::create_directory(temporaryKeyFile());
   const std::string keyFileBefore = readBytes(keyFile_);
   const std::string stateBefore = keyState();
+  const std::unique_ptr<ExclusiveHold> hold = holdAgainstReplacement(keyFile_);
+  if (!hold) GTEST_SKIP() << "an open file can be replaced here";
 
   const ProcessResult result = run();
 
@@ -263,7 +286,7 @@ TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
             consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed)}));
   EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
-  EXPECT_TRUE(fs::is_directory(temporaryKeyFile()));
+  EXPECT_TRUE(temporaryKeyFiles().empty());
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_EQ(onlySnapshot(), stateBefore);
 }

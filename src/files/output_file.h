@@ -38,7 +38,9 @@ class OutputFile {
 
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file
   // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done
-  // by hand where the library has no text mode. Returns the number of data bytes written.
+  // by hand where the library has no text mode and stored there in one system write, so that
+  // two processes appending at once cannot interleave their texts. Returns the number of data
+  // bytes written.
   static std::size_t writeBytes(std::FILE* stream, const std::string& mode, const void* data,
                                 std::size_t count);
 

@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "files/directories.h"
 #include "files/file_lists.h"
 #include "files/name_text.h"
+#include "files/file_replacement.h"
 #include "files/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
@@ -69,19 +71,35 @@ void tryUpdateFile(const std::string& path, const std::string& keyId, std::strin
   report(log, console, line.str());
 }
 
+// The C2V text goes into a temporary file of this run's own and is renamed over the C2V name when
+// it is whole: two runs in the same second name the same C2V file, and neither may mix its text
+// into the other's, nor may a run that ends halfway leave a part of one. Whatever fails, the
+// temporary file goes, and the messages name the C2V file.
 void writeSnapshot(const std::string& snapshotName, const std::string& snapshotText) {
-  OutputFile snapshot(nullptr, snapshotName);
-  if (!snapshot.open("wb")) {
-    std::ostringstream message;
-    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
-    fail(message);
+  // Both names are resolved by OutputFile alike, so that they lie in one folder.
+  const std::string finalPath = OutputFile(nullptr, snapshotName).path();
+  std::string temporaryPath;
+  bool opened = false;
+  bool written = false;
+  {
+    OutputFile snapshot(nullptr, temporaryNameFor(snapshotName));
+    temporaryPath = snapshot.path();
+    opened = snapshot.open("wb");
+    if (opened) {
+      written = snapshotText.empty() ||
+                snapshot.write(snapshotText.data(), snapshotText.size()) == snapshotText.size();
+    }
   }
-  if (!snapshotText.empty() &&
-      snapshot.write(snapshotText.data(), snapshotText.size()) != snapshotText.size()) {
-    std::ostringstream message;
+  // A folder in the C2V file's place refuses the rename as it refused the opening before.
+  if (written && renameOver(temporaryPath, finalPath)) return;
+  std::remove(temporaryPath.c_str());
+  std::ostringstream message;
+  if (opened && !written) {
     message << "Ошибка записи в файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
-    fail(message);
+  } else {
+    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
   }
+  fail(message);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // reaches it through drive Z:).
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -16,3 +17,27 @@ bool flushToDisk(std::FILE* file);
 // Renames `source` to `target` in one step, replacing a `target` that exists. Both lie in one
 // folder; a reader sees either the old file or the new one, never a part of one.
 bool replaceFile(const std::string& source, const std::string& target);
+
+// The id of the running process, which no other running process has.
+unsigned long currentProcessId();
+
+// An exclusive lock on the file at `lockPath`, held from construction to the end of the
+// object's life, against every other holder, in this process or another (flock on POSIX,
+// LockFileEx on Windows). The file is created when missing and stays afterwards: removing it
+// would let a waiting holder and a newcomer lock two different files.
+class ExclusiveFileLock {
+ public:
+  // Waits until the lock is free, unless `waitUntilFree` is false; then it is held only when
+  // nobody held it at once.
+  explicit ExclusiveFileLock(const std::string& lockPath, bool waitUntilFree = true);
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  // False when the lock file could not be opened or created, or the lock was not taken.
+  bool held() const { return held_; }
+
+ private:
+  std::intptr_t handle_ = -1;  // the platform's handle of the open lock file
+  bool held_ = false;
+};

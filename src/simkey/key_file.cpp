@@ -70,7 +70,7 @@ KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key) {
 
 bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
   const std::string text = keyFileText(key);
-  const std::string temporary = path + ".tmp";
+  const std::string temporary = temporaryKeyFileName(path);
   std::FILE* file = std::fopen(temporary.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
@@ -80,6 +80,12 @@ bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
   std::remove(temporary.c_str());
   return false;
 }
+
+std::string temporaryKeyFileName(const std::string& path) {
+  return path + "." + std::to_string(currentProcessId()) + ".tmp";
+}
+
+std::string keyLockFileName(const std::string& path) { return path + ".lock"; }
 
 std::string c2vText(const SimulatedKey& key) {
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";

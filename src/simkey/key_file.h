@@ -24,10 +24,18 @@ enum class KeyFileRead {
 KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key);
 
 // Replaces the key file at `path` by the state of `key` in one step: the text goes into a
-// temporary file beside it ("<path>.tmp"), which is then renamed over it, so that an interrupted
-// write never leaves a half-written key. False when the file could not be written; the old file
-// is then as it was.
+// temporary file beside it (temporaryKeyFileName), which is then renamed over it, so that an
+// interrupted write never leaves a half-written key. False when the file could not be written;
+// the old file is then as it was, and the temporary file is gone.
 bool writeKeyFile(const std::string& path, const SimulatedKey& key);
+
+// The temporary file in which this process writes a new key file for `path`: "<path>.<process
+// id>.tmp", so that two processes never write into one temporary file.
+std::string temporaryKeyFileName(const std::string& path);
+
+// The lock file beside the key file at `path`, "<path>.lock": whoever reads the key and then
+// replaces it holds an ExclusiveFileLock on it from before the reading to after the replacing.
+std::string keyLockFileName(const std::string& path);
 
 // The key's update information (C2V) as the key API returns it: the same bytes for the same
 // state, with no time or other changing value, lines ending in LF.

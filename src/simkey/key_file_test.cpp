@@ -87,7 +87,7 @@ TEST(KeyFile, KeepsTheWholeStateThroughWriteAndRead) {
     EXPECT_EQ(read.features, written.features);
   }
   // Nothing is left beside the key file.
-  EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+  EXPECT_FALSE(std::filesystem::exists(temporaryKeyFileName(path)));
 }
 
 TEST(KeyFile, HasAPlainLayout) {
@@ -174,10 +174,10 @@ TEST(KeyFile, AFailedWriteLeavesTheOldFileAsItWas) {
   ASSERT_TRUE(writeKeyFile(path, keyOf("1", "v", 1, {})));
   const std::string before = readBytes(path);
   // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directory(path + ".tmp");
+  std::filesystem::create_directory(temporaryKeyFileName(path));
   EXPECT_FALSE(writeKeyFile(path, keyOf("1", "v", 2, {})));
   EXPECT_EQ(readBytes(path), before);
-  EXPECT_TRUE(std::filesystem::is_directory(path + ".tmp"));
+  EXPECT_TRUE(std::filesystem::is_directory(temporaryKeyFileName(path)));
 }
 
 TEST(KeyFile, WriteFailsInAMissingFolder) {

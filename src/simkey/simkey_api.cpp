@@ -11,6 +11,7 @@
 #include <string>
 
 #include "keyaccess/key_api.h"
+#include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
 
@@ -38,10 +39,9 @@ bool attachedKeyPath(std::string& path) {
   return true;
 }
 
-// Reads the attached key. Statuses: 0 with `key` filled, 7 when no key is attached, 47 when the
-// key file exists but is no key file.
-std::int32_t readAttachedKey(std::string& path, SimulatedKey& key) {
-  if (!attachedKeyPath(path)) return keyNotFound;
+// Reads the key file at `path`. Statuses: 0 with `key` filled, 7 when nothing is there, 47 when
+// something is there but no key file.
+std::int32_t readKeyAt(const std::string& path, SimulatedKey& key) {
   switch (readKeyFile(path, key)) {
     case KeyFileRead::read: return statusOk;
     case KeyFileRead::missing: return keyNotFound;
@@ -49,6 +49,33 @@ std::int32_t readAttachedKey(std::string& path, SimulatedKey& key) {
   }
   return storageGarbage;
 }
+
+// The key file of the attached key, locked against every other call in this process or
+// another until the object ends, so that one call's reading and replacing of the key file is
+// never interleaved with another's: each update is installed once, and nothing is read from a
+// state that another call is about to replace.
+class AttachedKey {
+ public:
+  AttachedKey() {
+    // No lock file is made beside a key that is not there.
+    if (!attachedKeyPath(path_) || !pathExists(path_)) return;
+    lock_ = std::make_unique<ExclusiveFileLock>(keyLockFileName(path_));
+  }
+
+  // Reads the key. Statuses: 0 with `key` filled, 7 when no key is attached, 43 when the lock
+  // cannot be taken, 47 when the key file exists but is no key file.
+  std::int32_t read(SimulatedKey& key) const {
+    if (lock_ == nullptr) return keyNotFound;
+    if (!lock_->held()) return storageWriteFailed;
+    return readKeyAt(path_, key);
+  }
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::unique_ptr<ExclusiveFileLock> lock_;
+};
 
 bool isScope(const char* scope) {
   pugi::xml_document document;
@@ -77,9 +104,9 @@ std::int32_t getInfo(const char* scope, const char* format, const char* vendorCo
   }
   if (!isScope(scope)) return invalidScope;
   if (!asksForUpdateInfo(format)) return unrecognizedInfoFormat;
-  std::string path;
+  const AttachedKey attached;
   SimulatedKey key;
-  const std::int32_t status = readAttachedKey(path, key);
+  const std::int32_t status = attached.read(key);
   if (status != statusOk) return status;
   // A key answers only to its own vendor: to any other, no key is there.
   if (key.vendorCode != vendorCode) return keyNotFound;
@@ -91,9 +118,9 @@ std::int32_t getInfo(const char* scope, const char* format, const char* vendorCo
 
 std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
-  std::string path;
+  const AttachedKey attached;
   SimulatedKey key;
-  const std::int32_t status = readAttachedKey(path, key);
+  const std::int32_t status = attached.read(key);
   if (status != statusOk) return status;
 
   KeyUpdate update;
@@ -118,7 +145,7 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
     text.reset(newApiText(c2vText(key)));
     if (text == nullptr) return memoryAllocationFailed;
   }
-  if (!writeKeyFile(path, key)) return storageWriteFailed;
+  if (!writeKeyFile(attached.path(), key)) return storageWriteFailed;
   if (text != nullptr) *acknowledgement = text.release();
   return statusOk;
 }

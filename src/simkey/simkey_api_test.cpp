@@ -3,11 +3,14 @@
 
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 #include "keyaccess/key_api.h"
+#include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
 #include "support/allocation_limit.h"
@@ -332,7 +335,7 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
     EXPECT_EQ(answer.status, row.expected);
     EXPECT_FALSE(answer.hasText);
     EXPECT_EQ(readBytes(keyPath_), before);
-    EXPECT_FALSE(std::filesystem::exists(keyPath_ + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(temporaryKeyFileName(keyPath_)));
   }
   // The same key takes the good update afterwards.
   attach(Attach::keyFile);
@@ -342,12 +345,52 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
 TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
   attach(Attach::keyFile);
   // A folder where the temporary key file would go.
-  std::filesystem::create_directory(keyPath_ + ".tmp");
+  std::filesystem::create_directory(temporaryKeyFileName(keyPath_));
   const KeyAnswer answer = install(issued(updateOf("K-1", 3), "v"));
   EXPECT_EQ(answer.status, 43);
   EXPECT_FALSE(answer.hasText);
   EXPECT_EQ(readBytes(keyPath_), keyFileContent);
   EXPECT_EQ(getInfo("v").text, keyC2vText);
+}
+
+// Each call holds the key's lock from reading the key file to replacing it: a call made while
+// another holder has the lock waits for it and leaves the key file alone until then, and it
+// releases the lock when it ends.
+TEST_F(SimulatedKeyApi, ACallWaitsForTheKeysLockAndReleasesItWhenItEnds) {
+  attach(Attach::keyFile);
+  const std::string update = issued(updateOf("K-1", 3), "v");
+  auto held = std::make_unique<ExclusiveFileLock>(keyLockFileName(keyPath_));
+  ASSERT_TRUE(held->held());
+  KeyAnswer answer{-1, false, ""};
+  std::thread call([&] { answer = install(update); });
+  // However long the call has had by now, it has not touched the key file.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(readBytes(keyPath_), keyFileContent);
+  held.reset();
+  call.join();
+  EXPECT_EQ(answer.status, 0);
+  EXPECT_NE(readBytes(keyPath_), keyFileContent);
+  EXPECT_EQ(getInfo("v").status, 0);
+  EXPECT_TRUE(ExclusiveFileLock(keyLockFileName(keyPath_), false).held());
+}
+
+// A lock file that cannot be opened (a folder in its place): the key answers with its storage
+// error and its file keeps every byte.
+TEST_F(SimulatedKeyApi, AKeyWhoseLockCannotBeTakenGives43) {
+  attach(Attach::keyFile);
+  std::filesystem::create_directory(keyLockFileName(keyPath_));
+  EXPECT_EQ(install(issued(updateOf("K-1", 3), "v")).status, 43);
+  const KeyAnswer info = getInfo("v");
+  EXPECT_EQ(info.status, 43);
+  EXPECT_FALSE(info.hasText);
+  EXPECT_EQ(readBytes(keyPath_), keyFileContent);
+}
+
+// No lock file is made beside a key file that is not there.
+TEST_F(SimulatedKeyApi, AMissingKeyGetsNoLockFile) {
+  attach(Attach::missingFile, nullptr);
+  EXPECT_EQ(getInfo("v").status, 7);
+  EXPECT_FALSE(std::filesystem::exists(keyLockFileName(folder_.pathOf("missing.xml"))));
 }
 
 TEST_F(SimulatedKeyApi, FreeingNothingDoesNothing) { hasp_free(nullptr); }

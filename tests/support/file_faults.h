@@ -26,3 +26,7 @@ class ExclusiveHold {
 // Null where the platform lets every process open a file that another holds (POSIX, where
 // locks are advisory and root reads whatever the permission bits say).
 std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path& file);
+
+// Keeps an existing file open so that other processes can read it but not rename another file
+// over it. Null where an open file is no obstacle to that (POSIX).
+std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::path& file);

@@ -41,3 +41,13 @@ std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path& file
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsHold>(handle);
 }
+
+std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::path& file) {
+  // Sharing reading and writing but not deletion: others read the file, and a rename over it
+  // fails with a sharing violation.
+  const HANDLE handle = CreateFileA(file.string().c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  return std::make_unique<WindowsHold>(handle);
+}

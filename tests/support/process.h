@@ -32,6 +32,10 @@ struct ProcessOptions {
 // `options` asks for what this platform cannot do.
 ProcessResult runProcess(const ProcessOptions& options);
 
+// Starts every program before it waits for any, then runs each to its end: the programs run at
+// the same time. The results are in the order of `options`. Throws as runProcess does.
+std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& options);
+
 // True when runProcess can put a file-size limit on the program (POSIX: RLIMIT_FSIZE); Windows
 // has no such limit for a process.
 bool fileSizeLimitSupported();
@@ -49,6 +53,11 @@ std::string consoleBytes(const std::string& utf8Text);
 // line, its working directory): UTF-8 on POSIX (under a UTF-8 locale); the ANSI code page,
 // Windows-1251 under a Russian locale, on Windows.
 std::string ansiText(const std::string& utf8Text);
+
+// True where programs that append to one log at the same time keep every line of each whole
+// (POSIX: each report is one write to a file opened with O_APPEND). The Windows C library's
+// append mode seeks to the end and then writes, so a line of one run may land on another's.
+bool concurrentAppendsStayWhole();
 
 // The name of the program file of a program named `name` on this platform.
 std::string executableName(const std::string& name);

@@ -16,6 +16,8 @@ std::string platformPath(const std::string& path) { return path; }
 
 bool fileSizeLimitSupported() { return true; }
 
+bool concurrentAppendsStayWhole() { return true; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -62,7 +64,16 @@ bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t ch
 
 }  // namespace
 
-ProcessResult runProcess(const ProcessOptions& options) {
+namespace {
+
+// A program started and not yet waited for: its id and the reading ends of its two pipes.
+struct StartedProcess {
+  pid_t pid;
+  int outFd;
+  int errFd;
+};
+
+StartedProcess startProcess(const ProcessOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
 
@@ -102,10 +113,17 @@ ProcessResult runProcess(const ProcessOptions& options) {
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  // Children started later must not inherit these ends: a pipe stays open while any holder lives.
+  fcntl(outPipe[0], F_SETFD, FD_CLOEXEC);
+  fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
+  return {pid, outPipe[0], errPipe[0]};
+}
 
+ProcessResult finishProcess(const StartedProcess& started, const ProcessOptions& options) {
+  const pid_t pid = started.pid;
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   ProcessResult result;
-  result.timedOut = readBoth(outPipe[0], errPipe[0], result.out, result.err, pid,
+  result.timedOut = readBoth(started.outFd, started.errFd, result.out, result.err, pid,
                              options.timeoutSeconds > 0 ? &deadline : nullptr);
   int status = 0;
   // A program may close its output and still go on: the deadline holds until it ends.
@@ -125,6 +143,24 @@ ProcessResult runProcess(const ProcessOptions& options) {
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const ProcessOptions& options) {
+  return finishProcess(startProcess(options), options);
+}
+
+// The pipes are read one program after the other: a program that fills its pipe waits until its
+// turn comes, which the small outputs of the tests never do.
+std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& options) {
+  std::vector<StartedProcess> started;
+  for (const ProcessOptions& one : options) started.push_back(startProcess(one));
+  std::vector<ProcessResult> results;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    results.push_back(finishProcess(started[i], options[i]));
+  }
+  return results;
 }
 
 std::string consoleBytes(const std::string& utf8Text) { return utf8Text; }

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
 bool fileSizeLimitSupported() { return false; }
+
+bool concurrentAppendsStayWhole() { return false; }
 
 std::string platformPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
@@ -76,9 +79,18 @@ std::string readAll(HANDLE pipe) {
   return data;
 }
 
-}  // namespace
+// A program started and not yet waited for. Its pipes are read on threads of their own from the
+// start, so that this thread can start further programs and then watch the clock.
+struct StartedProcess {
+  PROCESS_INFORMATION process{};
+  HANDLE outRead = nullptr;
+  HANDLE errRead = nullptr;
+  ProcessResult result;
+  std::thread outReader;
+  std::thread errReader;
+};
 
-ProcessResult runProcess(const ProcessOptions& options) {
+std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   if (options.fileSizeLimit != 0) throw std::runtime_error("no file-size limit for a Windows process");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
@@ -106,43 +118,64 @@ ProcessResult runProcess(const ProcessOptions& options) {
   startup.hStdInput = nul;
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
-  PROCESS_INFORMATION process{};
-  const BOOL started = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+  auto started = std::make_unique<StartedProcess>();
+  const BOOL created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
                                       environment.data(),
                                       directory.empty() ? nullptr : directory.c_str(), &startup,
-                                      &process);
+                                      &started->process);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  if (!started) {
+  if (!created) {
     CloseHandle(outRead);
     CloseHandle(errRead);
     throw std::runtime_error("cannot start " + program);
   }
+  started->outRead = outRead;
+  started->errRead = errRead;
+  StartedProcess& one = *started;
+  one.outReader = std::thread([&one] { one.result.out = readAll(one.outRead); });
+  one.errReader = std::thread([&one] { one.result.err = readAll(one.errRead); });
+  return started;
+}
 
-  ProcessResult result;
-  // The pipes are read on their own threads, so that this one can watch the clock.
-  std::thread outReader([&] { result.out = readAll(outRead); });
-  std::thread errReader([&] { result.err = readAll(errRead); });
+ProcessResult finishProcess(StartedProcess& started, const ProcessOptions& options) {
   const DWORD timeout = options.timeoutSeconds > 0
                             ? static_cast<DWORD>(options.timeoutSeconds) * 1000
                             : INFINITE;
-  if (WaitForSingleObject(process.hProcess, timeout) == WAIT_TIMEOUT) {
-    TerminateProcess(process.hProcess, 1);
-    WaitForSingleObject(process.hProcess, INFINITE);
-    result.timedOut = true;
+  const HANDLE process = started.process.hProcess;
+  if (WaitForSingleObject(process, timeout) == WAIT_TIMEOUT) {
+    TerminateProcess(process, 1);
+    WaitForSingleObject(process, INFINITE);
+    started.result.timedOut = true;
   }
   // The pipes close with the program, which started nothing that could hold them open.
-  outReader.join();
-  errReader.join();
+  started.outReader.join();
+  started.errReader.join();
   DWORD exitCode = 0;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  result.exitCode = static_cast<int>(exitCode);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  CloseHandle(outRead);
-  CloseHandle(errRead);
-  return result;
+  GetExitCodeProcess(process, &exitCode);
+  started.result.exitCode = static_cast<int>(exitCode);
+  CloseHandle(process);
+  CloseHandle(started.process.hThread);
+  CloseHandle(started.outRead);
+  CloseHandle(started.errRead);
+  return started.result;
+}
+
+}  // namespace
+
+ProcessResult runProcess(const ProcessOptions& options) {
+  return finishProcess(*startProcess(options), options);
+}
+
+std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& options) {
+  std::vector<std::unique_ptr<StartedProcess>> started;
+  for (const ProcessOptions& one : options) started.push_back(startProcess(one));
+  std::vector<ProcessResult> results;
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    results.push_back(finishProcess(*started[i], options[i]));
+  }
+  return results;
 }
 
 std::string consoleBytes(const std::string& utf8Text) {

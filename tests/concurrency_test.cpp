@@ -1,0 +1,234 @@
+// Several runs at once against one key: the programs are started together over the same "V2C"
+// and the same simulated key, and afterwards the key file, every C2V file and the log must be
+// whole, and each update must have been installed by exactly one run. The race is repeated a
+// few rounds; nothing here depends on how the runs happen to interleave.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int roundCount = 2;
+constexpr int runCount = 5;
+constexpr int updateCount = 3;
+
+const char alreadyInstalled[] = "Update was already installed";
+
+std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
+
+// The key's state (its C2V text) after the first `counter` updates, each of which brings the
+// feature named by its counter.
+std::string stateAfter(int counter) {
+  std::string features = "      <features />\n";
+  if (counter > 0) {
+    features = "      <features>\n";
+    for (int i = 1; i <= counter; ++i) {
+      features += "        <feature id=\"" + std::to_string(i) + "\" />\n";
+    }
+    features += "      </features>\n";
+  }
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<hasp_info>\n"
+         "  <haspscope>\n"
+         "    <hasp id=\"123456789\">\n"
+         "      <update_counter>" + std::to_string(counter) + "</update_counter>\n" +
+         features +
+         "    </hasp>\n"
+         "  </haspscope>\n"
+         "</hasp_info>\n";
+}
+
+class Concurrency : public EndToEnd {
+ protected:
+  // The update files' names in the order in which the program tries them. A run over updates
+  // that the key refuses as already installed reports every file in that order; the platform's
+  // listing decides it, and it holds as long as the names stay.
+  std::vector<std::string> listingOrder() {
+    for (int i = 0; i < updateCount; ++i) {
+      issue("u" + std::to_string(i) + ".v2c", {"--counter", "0"});
+    }
+    const ProcessResult pilot = run();
+    EXPECT_EQ(pilot.exitCode, 0);
+    std::vector<std::string> order;
+    static const std::regex reportedFile("\"(u[0-9]+\\.v2c)\"");
+    const std::string lines = pilot.out.substr(consoleBytes(consoleStart(pilot)).size());
+    for (std::sregex_iterator it(lines.begin(), lines.end(), reportedFile), end; it != end; ++it) {
+      order.push_back((*it)[1].str());
+    }
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    return order;
+  }
+
+  // What one run reported after the banner, in UTF-8: for each file in listing order, installed
+  // or refused as already installed; empty when the output is anything else. Each file that
+  // the run installed is counted in `installs`.
+  std::string reportedLines(const ProcessResult& result, const std::vector<std::string>& order,
+                            std::vector<int>& installs) const {
+    const std::string start = consoleBytes(consoleStart(result));
+    if (result.out.compare(0, start.size(), start) != 0) return "";
+    std::string rest = result.out.substr(start.size());
+    std::string lines;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      const bool installedHere = rest.rfind(consoleBytes(installed(order[i])), 0) == 0;
+      const std::string line =
+          installedHere ? installed(order[i]) : refused(order[i], alreadyInstalled);
+      if (rest.rfind(consoleBytes(line), 0) != 0) return "";
+      if (installedHere) ++installs[i];
+      lines += line;
+      rest = rest.substr(consoleBytes(line).size());
+    }
+    return rest.empty() ? lines : "";
+  }
+
+  // The log's lines but for the runs' headers, each with its CR LF, sorted; `headers` counts the
+  // headers. The runs write line by line, so their lines mix; each line must stay whole.
+  std::vector<std::string> sortedLogLines(int& headers) const {
+    const std::string text = log();
+    static const std::regex header(logHeaderPattern);
+    headers = static_cast<int>(std::distance(
+        std::sregex_iterator(text.begin(), text.end(), header), std::sregex_iterator()));
+    std::vector<std::string> lines;
+    std::sregex_token_iterator it(text.begin(), text.end(), header, -1), end;
+    for (; it != end; ++it) splitIntoLines(it->str(), lines);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  // Appends the lines of `text`, each with its CR LF; a rest without one as it stands.
+  static void splitIntoLines(const std::string& text, std::vector<std::string>& lines) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+      const std::size_t end = text.find("\r\n", start);
+      const std::size_t next = end == std::string::npos ? text.size() : end + 2;
+      lines.push_back(text.substr(start, next - start));
+      start = next;
+    }
+  }
+
+  // The temporary files that a run or the key could have left: neither writes any other name
+  // than the C2V files' and the key's own, and the key's lock file.
+  std::vector<std::string> strayFiles() const {
+    static const std::regex c2vName("123456789_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V");
+    std::vector<std::string> stray;
+    for (const auto& entry : fs::directory_iterator(app_ / "C2V")) {
+      const std::string name = entry.path().filename().string();
+      if (!std::regex_match(name, c2vName)) stray.push_back(name);
+    }
+    for (const auto& entry : fs::directory_iterator(scratch_.root())) {
+      const std::string name = entry.path().filename().string();
+      if (name != "app" && name != "key.xml" && name != "key.xml.lock") stray.push_back(name);
+    }
+    return stray;
+  }
+};
+
+TEST_F(Concurrency, RunsStartedTogetherInstallEachUpdateOnceAndLeaveWholeFiles) {
+  for (int round = 0; round < roundCount; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    fs::remove_all(app_ / "V2C");
+    const std::vector<std::string> order = listingOrder();
+    ASSERT_EQ(order.size(), static_cast<std::size_t>(updateCount));
+    // The updates go into the key in counter order; the listing order gives them their counters.
+    for (int i = 0; i < updateCount; ++i) {
+      const std::string counter = std::to_string(i + 1);
+      issue(order[i], {"--counter", counter, "--feature", counter});
+    }
+    std::vector<ProcessOptions> runs(runCount);
+    for (ProcessOptions& options : runs) {
+      options.program = program_.string();
+      options.workingDirectory = app_.string();
+      options.environment = {{"LC_ALL", "ru_RU.UTF-8"}, {"SIMKEY_FILE", keyFile_.string()}};
+      options.timeoutSeconds = 120;
+    }
+
+    const std::vector<ProcessResult> results = runProcesses(runs);
+
+    // The key file is whole and holds every update once.
+    EXPECT_EQ(keyState(), stateAfter(updateCount));
+    const std::vector<std::string> stray = strayFiles();
+    EXPECT_TRUE(stray.empty()) << stray[0];
+    // Each run reported every file, installed or already installed; each file was installed by
+    // exactly one run.
+    std::vector<int> installs(updateCount, 0);
+    std::vector<std::string> expectedLogLines;
+    for (const ProcessResult& result : results) {
+      EXPECT_FALSE(result.timedOut);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.err, "");
+      const std::string lines = reportedLines(result, order, installs);
+      EXPECT_FALSE(lines.empty()) << result.out;
+      splitIntoLines(logLines(keyIdLine() + lines), expectedLogLines);
+    }
+    EXPECT_EQ(installs, std::vector<int>(updateCount, 1));
+    // Every C2V file is one whole document: a state that the key had.
+    const std::vector<std::string> names = snapshotNames();
+    EXPECT_GE(names.size(), 1u);
+    for (const std::string& name : names) {
+      SCOPED_TRACE(name);
+      const std::string snapshot = readBytes(app_ / "C2V" / name);
+      bool isAState = false;
+      for (int counter = 0; counter <= updateCount; ++counter) {
+        isAState = isAState || snapshot == stateAfter(counter);
+      }
+      EXPECT_TRUE(isAState) << snapshot;
+    }
+    // The log holds a header for each run and every line of every run whole, none cut into by
+    // another run's text. (Under wine, now and then a line of one run replaces one of another
+    // run's lines, as the Windows C library's append mode allows.)
+    if (concurrentAppendsStayWhole()) {
+      int headers = 0;
+      const std::vector<std::string> logged = sortedLogLines(headers);
+      EXPECT_EQ(headers, runCount);
+      std::sort(expectedLogLines.begin(), expectedLogLines.end());
+      EXPECT_EQ(logged, expectedLogLines) << log();
+    }
+
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+  }
+}
+
+// The C2V text is written under a temporary name and renamed over the C2V name. A folder in the
+// C2V file's place refuses the rename: the run ends with the message of a C2V file that cannot
+// be opened, and takes its temporary file away.
+TEST_F(EndToEnd, FolderInPlaceOfTheC2vFileFailsItAndLeavesNoTemporaryFile) {
+  issue("update1.v2c");
+  // A folder under each name that the run can give its C2V file until the run is timed out.
+  const std::time_t now = std::time(nullptr);
+  for (int second = 0; second <= 120; ++second) {
+    const std::time_t then = now + second;
+    char stamp[40];
+    std::strftime(stamp, sizeof stamp, "_%y%m%d-%H%M%S", std::localtime(&then));
+    fs::create_directories(app_ / "C2V" / (keyId + std::string(stamp) + ".C2V"));
+  }
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string start = consoleBytes(consoleStart(result) + installed("update1.v2c") +
+                                         u8"Не открыть на запись файл C2V \"" +
+                                         (app_ / "C2V" / keyId).string() + "_");
+  ASSERT_EQ(result.out.substr(0, start.size()), start);
+  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
+                               std::regex("[0-9]{6}-[0-9]{6}\\.C2V\"" +
+                                          escapedForRegex(consoleBytes("\n\r\n\n")))))
+      << result.out;
+  EXPECT_NE(keyState().find("<update_counter>1<"), std::string::npos);
+  for (const std::string& name : snapshotNames()) {
+    EXPECT_TRUE(fs::is_directory(app_ / "C2V" / name)) << name;
+  }
+  EXPECT_EQ(snapshotNames().size(), 121u);
+}
+
+}  // namespace
