@@ -17,6 +17,12 @@ std::vector<std::string> listFiles(std::string directory, std::string pattern);
 // cannot be opened.
 std::string snapshotFileName(std::string directory, std::string id, const char* extension);
 
+// True when a key id can stand in a C2V file's name on every platform, so that the file lands
+// inside "C2V" and can be created there: 1 to 64 characters of printable ASCII (a real key id is
+// a decimal number of at most 20 digits), none of < > : " / \ | ? * (which Windows forbids in a
+// name or takes as a path or a stream), and no dot or blank at the end (which Windows drops).
+bool isUsableKeyId(const std::string& keyId);
+
 // The same, stamped with the given local time instead of the clock's.
 std::string snapshotFileName(std::string directory, std::string id, const char* extension,
                              const std::tm& localTime);

@@ -135,6 +135,38 @@ TEST(SnapshotFileName, ClockNameHasTheStampShape) {
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(C2V[/\\]123_\d{6}-\d{6}\.C2V)"))) << name;
 }
 
+// The key id rule that keeps a C2V file's name inside "C2V" and creatable on both builds.
+TEST(IsUsableKeyId, RefusesWhatCannotNameAFileOnEitherPlatform) {
+  const struct {
+    std::string id;
+    bool usable;
+  } cases[] = {
+      // Real key ids and other printable ASCII.
+      {"123456789", true},
+      {"18446744073709551615", true},
+      {"A&B 1'x=%#~", true},
+      {".hidden", true},
+      {"a b", true},
+      {std::string(64, '7'), true},
+      // Empty or too long.
+      {"", false},
+      {std::string(65, '7'), false},
+      {std::string(300, '7'), false},
+      // Separators, a drive or stream colon, and the characters Windows forbids in a name.
+      {"a/b", false}, {"a\\b", false}, {"a:b", false}, {"a<b", false}, {"a>b", false},
+      {"a\"b", false}, {"a|b", false}, {"a?b", false}, {"a*b", false},
+      // Outside printable ASCII: control characters, DEL, Cyrillic and other UTF-8 or 8-bit text.
+      {"a\nb", false}, {"\x1f", false}, {"\x7f", false}, {u8"ключ", false},
+      {"\xea\xeb\xfe\xf7", false}, {u8"id\u00e9", false},
+      // A trailing dot or blank, which Windows drops from a name.
+      {"123.", false}, {"..", false}, {"123 ", false}, {" 123", true}, {"1.2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(isUsableKeyId(c.id), c.usable);
+  }
+}
+
 TEST(FileNameOf, KeepsFileNameAndExtension) {
   const struct {
     const char* path;

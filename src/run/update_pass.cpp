@@ -85,14 +85,6 @@ void writeSnapshot(const std::string& snapshotName, const std::string& snapshotT
 
 }  // namespace
 
-bool isUsableKeyId(const std::string& keyId) {
-  if (keyId.empty()) return false;
-  for (const char c : keyId) {
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-  }
-  return true;
-}
-
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console) {
   std::string snapshotText = readKeyInfo();
@@ -117,7 +109,8 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   keyIdLine << " Ищется обновление для ключа с id=" << keyId << '\n';
   log.write(keyIdLine.str().data(), keyIdLine.str().size());
 
-  // The key id names the C2V file: it must not lead outside "C2V".
+  // The key id names the C2V file: one that cannot name a file inside "C2V" ends the run before
+  // any installation, so that no key changes without a C2V file recording it.
   if (!isUsableKeyId(keyId)) {
     std::ostringstream message;
     message << "Недопустимый id ключа" << '\n';

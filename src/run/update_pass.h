@@ -12,8 +12,3 @@ class OutputFile;
 // the run. A failed installation does not end it: it is reported and the next file is tried.
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console);
-
-// True when a key id can name a file inside "C2V": not empty, and without a path separator, a
-// drive colon or a control character that could place the file elsewhere or into another
-// file's stream.
-bool isUsableKeyId(const std::string& keyId);

@@ -201,10 +201,12 @@ TEST_F(UpdatePass, UnusableUpdateInformationEndsTheRun) {
   }
 }
 
-// A key id names the C2V file, so one that could lead outside "C2V" ends the run before any
-// installation.
-TEST_F(UpdatePass, KeyIdThatCouldLeaveTheFolderEndsTheRunBeforeAnyInstall) {
-  const char* ids[] = {"../42", "..\\42", "C:42", "4&#9;2", "42&#10;"};
+// A key id names the C2V file, so one that could lead outside "C2V" or that no file system takes
+// ends the run before any installation. The rule itself is tested beside the file naming.
+TEST_F(UpdatePass, KeyIdThatCannotNameTheC2vFileEndsTheRunBeforeAnyInstall) {
+  const std::string tooLong(65, '4');
+  const char* ids[] = {"../42", "..\\42", "C:42", "4&#9;2",
+                       "42&#10;", "4?2",    "42.",  tooLong.c_str()};
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     SetUp();
@@ -217,21 +219,6 @@ TEST_F(UpdatePass, KeyIdThatCouldLeaveTheFolderEndsTheRunBeforeAnyInstall) {
     EXPECT_EQ(run(), "Недопустимый id ключа\n");
     EXPECT_TRUE(key.installed.empty());
     EXPECT_TRUE(snapshots().empty());
-  }
-}
-
-TEST(KeyId, UsableIdsNameAFileInsideTheFolder) {
-  const struct {
-    const char* id;
-    bool usable;
-  } cases[] = {
-      {"123456789", true},     {"A&B 1'x", true},  {"ключ", true}, {"..", true},
-      {"", false},             {"a/b", false},     {"a\\b", false}, {"a:b", false},
-      {"a\nb", false},         {"\x1f", false},    {"\x7f", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    EXPECT_EQ(isUsableKeyId(c.id), c.usable);
   }
 }
 
