@@ -75,4 +75,44 @@ TEST_F(EndToEnd, KeyIdThatCannotNameAFileEndsTheRunBeforeAnyInstall) {
   }
 }
 
+// A vendor's batch of sequential updates: each one installs only after the one before it. The
+// files are made in an order that a file system's own order (ext4's hash order) does not sort,
+// and the run installs all eight, in the order of their names, on both platforms.
+TEST_F(EndToEnd, BatchOfSequentialUpdatesInstallsInOneRun) {
+  for (const int counter : {5, 8, 1, 3, 7, 2, 6, 4}) {
+    const std::string number = std::to_string(counter);
+    issue("upd_0" + number + ".v2c", {"--counter", number, "--feature", "f" + number});
+  }
+
+  const ProcessResult result = run();
+
+  std::string lines;
+  for (int counter = 1; counter <= 8; ++counter) {
+    lines += installed("upd_0" + std::to_string(counter) + ".v2c");
+  }
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>8</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"f1\" />\n"
+            "        <feature id=\"f2\" />\n"
+            "        <feature id=\"f3\" />\n"
+            "        <feature id=\"f4\" />\n"
+            "        <feature id=\"f5\" />\n"
+            "        <feature id=\"f6\" />\n"
+            "        <feature id=\"f7\" />\n"
+            "        <feature id=\"f8\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
 }  // namespace

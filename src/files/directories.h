@@ -19,8 +19,9 @@ struct DirectoryEntry {
 };
 
 // The entries that match the search text (a directory, a separator and a wildcard pattern such
-// as "*"), in the order the platform's enumeration delivers them. Empty when the directory is
-// missing or cannot be read; an enumeration that stops early gives what it delivered so far.
+// as "*"). On Windows in the order the enumeration delivers them (sorted by name on NTFS); on
+// POSIX sorted by name, byte by byte as strcmp compares. Empty when the directory is missing or
+// cannot be read; an enumeration that stops early gives what it delivered so far.
 std::vector<DirectoryEntry> findEntries(const std::string& searchText);
 
 // True when `path`, with symbolic links followed, is a plain file: one whose opening and reading

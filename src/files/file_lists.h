@@ -7,7 +7,8 @@
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
 // included) and are not directories, each as `directory`, a separator (unless it already ends
-// with one) and the entry's name. The order is the platform's enumeration; nothing is sorted.
+// with one) and the entry's name, in the order of findEntries: the enumeration's on Windows,
+// sorted by name on POSIX.
 // Empty when the directory is missing, empty or unreadable; subdirectories are not entered.
 std::vector<std::string> listFiles(std::string directory, std::string pattern);
 

@@ -30,6 +30,23 @@ TEST(ListFilesPosix, LinksCountAsWhatTheyPointTo) {
                                              folder.path() + "/target.v2c"}));
 }
 
+// readdir's order is the file system's; the list is sorted by bytes, so that a batch of
+// sequential updates is tried in the order of their names, as Windows lists them.
+TEST(ListFilesPosix, ListIsSortedByNameBytewise) {
+  TestFolder folder;
+  const char* names[] = {"upd_08.v2c", "upd_02.v2c", "upd_10.v2c", "upd_9.v2c", "b.v2c",
+                         "B.v2c",      "upd_01.v2c", "\xc3\xa9.v2c", ".hidden", "a b.v2c"};
+  for (const char* name : names) folder.writeFile(name, "");
+  folder.makeDirectory("upd_05.v2c");
+
+  std::vector<std::string> expected;
+  for (const char* name : {".hidden", "B.v2c", "a b.v2c", "b.v2c", "upd_01.v2c", "upd_02.v2c",
+                           "upd_08.v2c", "upd_10.v2c", "upd_9.v2c", "\xc3\xa9.v2c"}) {
+    expected.push_back(folder.path() + "/" + name);
+  }
+  EXPECT_EQ(listFiles(folder.path(), "*"), expected);
+}
+
 TEST(ListFilesPosix, BackslashIsPartOfTheName) {
   TestFolder folder;
   folder.writeFile("a\\b.v2c", "");
