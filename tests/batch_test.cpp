@@ -115,4 +115,51 @@ TEST_F(EndToEnd, BatchOfSequentialUpdatesInstallsInOneRun) {
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
+// `levels` elements, each inside the one before, put into an issued update before its end, where
+// the update's tag does not reach.
+void nestInto(const fs::path& file, std::size_t levels) {
+  std::string bytes = readBytes(file);
+  const std::size_t end = bytes.rfind("</hasp_info>");
+  ASSERT_NE(end, std::string::npos);
+  std::string nesting;
+  nesting.reserve(7 * levels);
+  for (std::size_t i = 0; i < levels; ++i) nesting += "<d>";
+  for (std::size_t i = 0; i < levels; ++i) nesting += "</d>";
+  writeBytes(file, bytes.insert(end, nesting));
+}
+
+// An update for this key nested 100,000 levels deep (about 700 KB) between two good ones: its
+// own failure line, and both others installed. The first lies at the bound of 1,000 levels.
+TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
+  issue("a.v2c", {"--counter", "1", "--feature", "1"});
+  nestInto(app_ / "V2C" / "a.v2c", 999);  // hasp_info is the first level
+  issue("b.v2c", {"--counter", "2", "--feature", "2"});
+  nestInto(app_ / "V2C" / "b.v2c", 100000);
+  issue("c.v2c", {"--counter", "2", "--feature", "3"});
+
+  const ProcessResult result = run();
+
+  const std::string lines = installed("a.v2c") +
+                            refused("b.v2c", u8"Слишком глубокая вложенность XML") +
+                            installed("c.v2c");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>2</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"1\" />\n"
+            "        <feature id=\"3\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
 }  // namespace
+

@@ -6,6 +6,7 @@
 // reader, the key API's included, reads the same value from either form.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,16 @@ pugi::xml_parse_result loadV2cDocument(pugi::xml_document& document, const char*
 // tree that holds `node`, following only the first element of each name. Empty when any step
 // finds nothing, the element has no "id", or its value is empty; never fails.
 std::string readKeyId(pugi::xml_node node, const ElementPath& path);
+
+// Nesting deeper than any real update reaches. The install text indents each element by one tab
+// per level, so its size grows with the square of the depth: a file of 700 KB nested 100,000
+// levels deep would give gigabytes.
+constexpr std::size_t deepestUpdateNesting = 1000;
+
+// True when an element of the document lies more than `levels` elements deep (the document
+// element is at level 1). Walks the tree without recursion, so any depth is safe to ask about,
+// and stops at the first element past the bound.
+bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels);
 
 // The install text: pugixml's indented UTF-8 rendering of the whole document (tab indent, LF line
 // ends, the declaration "<?xml version=\"1.0\"?>" first, no byte-order mark, no comments).

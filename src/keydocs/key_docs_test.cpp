@@ -368,3 +368,56 @@ TEST(DocumentText, PugixmlIndentedRendering) {
     EXPECT_EQ(documentText(document), row.installText);
   }
 }
+
+namespace {
+
+// `levels` elements, each inside the one before, with `inside` in the innermost.
+std::string nested(std::size_t levels, const std::string& inside = "") {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "<e>";
+  text += inside;
+  for (std::size_t i = 0; i < levels; ++i) text += "</e>";
+  return text;
+}
+
+}  // namespace
+
+TEST(IsNestedDeeperThan, CountsElementLevelsFromTheDocumentElement) {
+  const struct {
+    const char* what;
+    std::string xml;
+    bool deeperThanThree;
+  } cases[] = {
+      {"no element", "", false},
+      {"one element", "<a/>", false},
+      {"three levels", nested(3), false},
+      {"three levels with text, CDATA and a comment innermost", nested(3, "t<![CDATA[c]]><!--x-->"),
+       false},
+      {"four levels", nested(4), true},
+      {"the deep branch after a wide shallow one", "<a><b/><b/><b/><c>" + nested(3) + "</c></a>",
+       true},
+      {"the deep branch first, then shallow siblings", "<a>" + nested(2) + "<b/><b/></a>", false},
+      {"siblings at the bound", "<a><b><c/><c/><c/></b><b><c/></b></a>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document document;
+    document.load_string(c.xml.c_str());
+    EXPECT_EQ(isNestedDeeperThan(document, 3), c.deeperThanThree);
+  }
+}
+
+// The bound of update files: 1,000 levels pass, one more does not, and a file nested 100,000 levels
+// deep (about 700 KB) is parsed, walked and freed without exhausting the stack.
+TEST(IsNestedDeeperThan, UpdateBoundAndAHostileDepth) {
+  const struct {
+    std::size_t levels;
+    bool tooDeep;
+  } cases[] = {{deepestUpdateNesting, false}, {deepestUpdateNesting + 1, true}, {100000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    pugi::xml_document document;
+    ASSERT_EQ(document.load_string(nested(c.levels).c_str()).status, pugi::status_ok);
+    EXPECT_EQ(isNestedDeeperThan(document, deepestUpdateNesting), c.tooDeep);
+  }
+}

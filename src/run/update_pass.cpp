@@ -2,6 +2,7 @@
 
 #include <pugixml.hpp>
 
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,34 +39,69 @@ void report(OutputFile& log, std::ostream& console, const std::string& line) {
   console << toConsoleText(line.c_str()) << std::flush;
 }
 
+// The report line of an update file that was not installed, the reason directly after the hyphen.
+std::string failureLine(const std::string& fileName, const char* reason) {
+  std::ostringstream line;
+  line << " Ошибка при обновлении из файла \"" << fileName << "\" -" << reason << '\n';
+  return line.str();
+}
+
 // Installs one update file when it is issued for `keyId`; files that cannot be read or parsed
-// and files for other keys are passed over without a word.
+// and files for other keys are passed over without a word. A file for this key that cannot be
+// prepared or installed is that file's failure: reported, and the run goes on with the next.
 void tryUpdateFile(const std::string& path, const std::string& keyId, std::string& snapshotText,
                    OutputFile& log, std::ostream& console) {
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.
   if (!isPlainFile(path)) return;
   pugi::xml_document update;
-  if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
-  const std::string updateKeyId = readKeyId(update, v2cIdPath);
+  std::string updateKeyId;
+  try {
+    if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
+    updateKeyId = readKeyId(update, v2cIdPath);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the file said which key it is for: passed over, as a file that the
+    // parser itself could not load for lack of memory.
+    return;
+  }
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
   const std::string fileName = fileNameOf(path);
-  const std::string installText = documentText(update);
-  // The parsed tree of a large update takes more memory than its text: it is released before the
-  // key API parses that text once more.
-  update.reset();
-  std::string acknowledgement;
-  const KeyStatus status = installKeyUpdate(installText.c_str(), acknowledgement);
-
-  std::ostringstream line;
-  if (status == 0) {
-    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-    snapshotText = acknowledgement;
-  } else {
-    line << " Ошибка при обновлении из файла \"" << fileName << "\" -"
-         << StatusTexts().textOf(status) << '\n';
+  // Checked on the tree, before the install text (one tab per level on every line) is made.
+  if (isNestedDeeperThan(update, deepestUpdateNesting)) {
+    report(log, console, failureLine(fileName, "Слишком глубокая вложенность XML"));
+    return;
   }
-  report(log, console, line.str());
+
+  bool keyAsked = false;
+  std::string acknowledgement;
+  KeyStatus status = 0;
+  try {
+    const std::string installText = documentText(update);
+    // The parsed tree of a large update takes more memory than its text: it is released before
+    // the key API parses that text once more.
+    update.reset();
+    keyAsked = true;
+    status = installKeyUpdate(installText.c_str(), acknowledgement);
+  } catch (const std::bad_alloc&) {
+    // The install text is gone with the stack; the tree goes too, so that the report and the
+    // files after this one have the memory back.
+    update.reset();
+    // When memory ran out inside the installation, the key may have taken the update without
+    // its acknowledgement reaching us: its state is asked for again before the C2V file is
+    // written, so that the file records what the key holds.
+    if (keyAsked) snapshotText.clear();
+    report(log, console, failureLine(fileName, "Недостаточно памяти"));
+    return;
+  }
+
+  if (status == 0) {
+    std::ostringstream line;
+    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+    snapshotText.swap(acknowledgement);
+    report(log, console, line.str());
+  } else {
+    report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
+  }
 }
 
 void writeSnapshot(const std::string& snapshotName, const std::string& snapshotText) {

@@ -16,6 +16,7 @@
 
 #include "files/console_text.h"
 #include "files/output_file.h"
+#include "keyaccess/allocation_limit.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
 #include "support/test_folder.h"
@@ -222,4 +223,86 @@ TEST_F(UpdatePass, KeyIdThatCannotNameTheC2vFileEndsTheRunBeforeAnyInstall) {
   }
 }
 
+// An update for key 42 with `inside` after its update element.
+std::string update42With(const std::string& inside) {
+  return "<hasp_info><haspscope><vendor><hasp id='42'/></vendor></haspscope><v2c counter='1'/>" +
+         inside + "</hasp_info>";
+}
+
+// `levels` elements, each inside the one before.
+std::string nested(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "<d>";
+  for (std::size_t i = 0; i < levels; ++i) text += "</d>";
+  return text;
+}
+
+// An update nested far deeper than any real one is that file's failure, found before its install
+// text is made; the files around it are installed. One at the bound is installed.
+TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack3/>"}};
+  // hasp_info is level 1: 999 more levels reach the bound of 1,000.
+  addUpdate("1-at-bound.v2c", update42With(nested(999)));
+  addUpdate("2-deep.v2c", update42With(nested(100000)));
+  addUpdate("3-plain.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  const std::string lines =
+      " Прошло обновление из файла \"1-at-bound.v2c\"\n"
+      " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\n"
+      " Прошло обновление из файла \"3-plain.v2c\"\n";
+  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  EXPECT_EQ(logText(),
+            " Ищется обновление для ключа с id=42\r\n"
+            " Прошло обновление из файла \"1-at-bound.v2c\"\r\n"
+            " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\r\n"
+            " Прошло обновление из файла \"3-plain.v2c\"\r\n");
+  ASSERT_EQ(key.installed.size(), 2u);
+  EXPECT_NE(key.installed[0].find(std::string(998, '\t') + "<d />\n"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), "<ack3/>");
+}
+
+// Memory that runs out for one file is that file's failure; the next file is installed and the
+// C2V file is written. Allocations of 1 MB and more fail, while the parser's own memory, which
+// is not taken through operator new, does not.
+const std::string twoMegabytes(2 << 20, 'x');
+const char bigFileOutOfMemory[] =
+    " Ошибка при обновлении из файла \"big.v2c\" -Недостаточно памяти\n";
+
+TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("big.v2c", update42With("<pad>" + twoMegabytes + "</pad>"));
+  addUpdate("next.v2c", update42);
+  {
+    const AllocationLimit limit(1 << 20);
+    EXPECT_EQ(run(), "");
+  }
+  const std::string lines =
+      bigFileOutOfMemory + std::string(" Прошло обновление из файла \"next.v2c\"\n");
+  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  ASSERT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(key.installed[0].find("<pad>"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), "<ack/>");
+}
+
+// When memory runs out while the key's acknowledgement is taken, the key may hold the update: its
+// state is asked for again and stored.
+TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{0, twoMegabytes.c_str()}};
+  addUpdate("big.v2c", update42);
+  {
+    const AllocationLimit limit(1 << 20);
+    EXPECT_EQ(run(), "");
+  }
+  EXPECT_EQ(console_.str(), toConsoleText(bigFileOutOfMemory));
+  EXPECT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(key.infoRequests, 2);
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+}
+
 }  // namespace
+
