@@ -161,5 +161,25 @@ TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
+// On Windows the ANSI enumeration spells a character that the code page lacks (a Greek letter in
+// Windows-1251) as '?'. The update is opened by its short name and reported under the name as
+// the enumeration spells it. POSIX lists names as they are: nothing to show there.
+TEST_F(EndToEnd, UpdateNamedBeyondTheCodePageIsInstalledUnderItsListedName) {
+  if (fs::path::preferred_separator != '\\') GTEST_SKIP() << "Windows' ANSI enumeration only";
+  issue("plain.v2c", {"--feature", "7"});
+  // The name is made through the wide API: the simulated key's command line is ANSI.
+  fs::rename(app_ / "V2C" / "plain.v2c", app_ / "V2C" / fs::path(L"upd_\u03b1.v2c"));
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("upd_?.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("upd_?.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
 }  // namespace
 

@@ -54,7 +54,7 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
     // as Windows does.
     if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
-    entries.push_back({entry->d_name, isDirectoryEntry(directory, *entry)});
+    entries.push_back({entry->d_name, entry->d_name, isDirectoryEntry(directory, *entry)});
   }
   // readdir delivers names in the file system's own order (a hash order on ext4), which would
   // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp

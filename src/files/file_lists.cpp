@@ -22,13 +22,14 @@ std::string timeStamp(const std::tm& localTime) {
 
 }  // namespace
 
-std::vector<std::string> listFiles(std::string directory, std::string pattern) {
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
   directory = withTrailingSeparator(std::move(directory));
-  std::vector<std::string> files;
+  std::vector<ListedFile> files;
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
   for (const DirectoryEntry& entry : findEntries(toBackslashes(directory) + pattern)) {
-    if (!entry.isDirectory) files.push_back(directory + entry.name);
+    if (entry.isDirectory) continue;
+    files.push_back({entry.openName.empty() ? "" : directory + entry.openName, entry.name});
   }
   return files;
 }

@@ -5,12 +5,20 @@
 #include <string>
 #include <vector>
 
+// One listed file: the path to open it by, and its name for messages.
+struct ListedFile {
+  // `directory`, a separator unless it ends with one, and the name by which the file opens; empty
+  // when it cannot be opened by any name (Windows: a name beyond the code page, no short name).
+  std::string path;
+  // The file's name as the enumeration spells it ('?' for characters beyond the code page).
+  std::string name;
+};
+
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
-// included) and are not directories, each as `directory`, a separator (unless it already ends
-// with one) and the entry's name, in the order of findEntries: the enumeration's on Windows,
-// sorted by name on POSIX.
-// Empty when the directory is missing, empty or unreadable; subdirectories are not entered.
-std::vector<std::string> listFiles(std::string directory, std::string pattern);
+// included) and are not directories, in the order of findEntries: the enumeration's on Windows,
+// sorted by name on POSIX. Empty when the directory is missing, empty or unreadable;
+// subdirectories are not entered.
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's

@@ -46,17 +46,23 @@ std::string failureLine(const std::string& fileName, const char* reason) {
   return line.str();
 }
 
-// Installs one update file when it is issued for `keyId`; files that cannot be read or parsed
-// and files for other keys are passed over without a word. A file for this key that cannot be
-// prepared or installed is that file's failure: reported, and the run goes on with the next.
-void tryUpdateFile(const std::string& path, const std::string& keyId, std::string& snapshotText,
+}  // namespace
+
+void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
                    OutputFile& log, std::ostream& console) {
+  // Without a name to open it by, nobody can tell whom the file is for; it might be an update for
+  // this key, so it is reported rather than passed over in silence.
+  if (file.path.empty()) {
+    report(log, console,
+           failureLine(file.name, "Не открыть файл: имя содержит символы вне кодовой страницы"));
+    return;
+  }
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.
-  if (!isPlainFile(path)) return;
+  if (!isPlainFile(file.path)) return;
   pugi::xml_document update;
   std::string updateKeyId;
   try {
-    if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
+    if (loadV2cDocument(update, file.path.c_str()).status != pugi::status_ok) return;
     updateKeyId = readKeyId(update, v2cIdPath);
   } catch (const std::bad_alloc&) {
     // Memory ran out before the file said which key it is for: passed over, as a file that the
@@ -65,7 +71,7 @@ void tryUpdateFile(const std::string& path, const std::string& keyId, std::strin
   }
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
-  const std::string fileName = fileNameOf(path);
+  const std::string& fileName = file.name;
   // Checked on the tree, before the install text (one tab per level on every line) is made.
   if (isNestedDeeperThan(update, deepestUpdateNesting)) {
     report(log, console, failureLine(fileName, "Слишком глубокая вложенность XML"));
@@ -103,6 +109,8 @@ void tryUpdateFile(const std::string& path, const std::string& keyId, std::strin
     report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
   }
 }
+
+namespace {
 
 void writeSnapshot(const std::string& snapshotName, const std::string& snapshotText) {
   OutputFile snapshot(nullptr, snapshotName);
@@ -154,9 +162,9 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
 
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
-  const std::vector<std::string> updateFiles = listFiles(v2cDirectory, "*");
-  for (const std::string& path : updateFiles) {
-    tryUpdateFile(path, keyId, snapshotText, log, console);
+  const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+  for (const ListedFile& file : updateFiles) {
+    tryUpdateFile(file, keyId, snapshotText, log, console);
   }
 
   // An installation without acknowledgement leaves nothing to store; the key is asked for its

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "files/console_text.h"
+#include "files/file_lists.h"
 #include "files/output_file.h"
 #include "keyaccess/allocation_limit.h"
 #include "keyaccess/key_api.h"
@@ -302,6 +303,23 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.infoRequests, 2);
   EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+}
+
+// A listed file without a path to open it by (on Windows: a name beyond the code page on a volume
+// without short names) might be an update for this key: it gets a failure line under the name
+// as the listing spells it, and the key is not asked.
+TEST_F(UpdatePass, FileWithoutAPathToOpenItByIsReported) {
+  std::string snapshotText = "<state/>";
+
+  tryUpdateFile({"", "upd_?.v2c"}, "42", snapshotText, log_, console_);
+
+  const char line[] = " Ошибка при обновлении из файла \"upd_?.v2c\" -"
+                      "Не открыть файл: имя содержит символы вне кодовой страницы\n";
+  EXPECT_EQ(console_.str(), toConsoleText(line));
+  EXPECT_EQ(logText(), " Ошибка при обновлении из файла \"upd_?.v2c\" -"
+                       "Не открыть файл: имя содержит символы вне кодовой страницы\r\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(snapshotText, "<state/>");
 }
 
 }  // namespace
