@@ -54,6 +54,33 @@ bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels) 
   return false;
 }
 
+bool isIndentedBeyond(const pugi::xml_document& document, std::uint64_t tabs,
+                      std::uint64_t tabsPerElement) {
+  std::uint64_t indentation = 0;
+  std::uint64_t elements = 0;
+  pugi::xml_node node = document.first_child();
+  std::uint64_t depth = 1;
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      ++elements;
+      indentation += depth - 1;
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == document) node = pugi::xml_node();
+      if (!node) break;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return indentation > tabs && indentation > tabsPerElement * elements;
+}
+
 namespace {
 
 // Gathers pugixml's output straight into a string. A string stream would hold the text in its

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,19 @@ constexpr std::size_t deepestUpdateNesting = 1000;
 // element is at level 1). Walks the tree without recursion, so any depth is safe to ask about,
 // and stops at the first element past the bound.
 bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels);
+
+// A file within that depth can still put many elements far down: 1 MB of empty elements at level
+// 999 would be indented by 250 million tabs. An install text is refused when its indentation
+// passes both bounds: more tabs in all than `installIndentBound`, and more per element on average
+// than `installIndentPerElementBound`. Real updates, however large, stay a few levels deep.
+constexpr std::uint64_t installIndentBound = 16u << 20;
+constexpr std::uint64_t installIndentPerElementBound = 8;
+
+// True when the install text of the document would be indented by more than `tabs` tabs in all
+// and by more than `tabsPerElement` per element on average (one tab per level below the
+// document element on each element's line). Walks the tree without recursion.
+bool isIndentedBeyond(const pugi::xml_document& document, std::uint64_t tabs,
+                      std::uint64_t tabsPerElement);
 
 // The install text: pugixml's indented UTF-8 rendering of the whole document (tab indent, LF line
 // ends, the declaration "<?xml version=\"1.0\"?>" first, no byte-order mark, no comments).

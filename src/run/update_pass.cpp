@@ -73,7 +73,8 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string
 
   const std::string& fileName = file.name;
   // Checked on the tree, before the install text (one tab per level on every line) is made.
-  if (isNestedDeeperThan(update, deepestUpdateNesting)) {
+  if (isNestedDeeperThan(update, deepestUpdateNesting) ||
+      isIndentedBeyond(update, installIndentBound, installIndentPerElementBound)) {
     report(log, console, failureLine(fileName, "Слишком глубокая вложенность XML"));
     return;
   }
