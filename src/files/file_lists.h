@@ -22,8 +22,8 @@ std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's
-// separator. The name is not checked: an id that the file system forbids gives a name that
-// cannot be opened.
+// separator. The name is not checked here: an id that the file system forbids gives a name that
+// cannot be opened, which is why the caller asks isUsableKeyId first.
 std::string snapshotFileName(std::string directory, std::string id, const char* extension);
 
 // True when a key id can stand in a C2V file's name on every platform, so that the file lands
