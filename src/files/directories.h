@@ -14,13 +14,17 @@ std::string ensureSubdirectory(const char* programPath, const std::string& name)
 bool createDirectoryOrExisting(const std::string& path);
 
 struct DirectoryEntry {
-  std::string name;  // the entry's name, without directory
-  bool isDirectory;  // subdirectories and the entries "." and ".."
+  std::string name;      // the entry's name as the enumeration spells it, without directory
+  // The name by which the entry opens: `name`, unless the enumeration could not spell the name
+  // in the code page (Windows), where it is the entry's short name, or empty when there is none.
+  std::string openName;
+  bool isDirectory;      // subdirectories and the entries "." and ".."
 };
 
 // The entries that match the search text (a directory, a separator and a wildcard pattern such
-// as "*"), in the order the platform's enumeration delivers them. Empty when the directory is
-// missing or cannot be read; an enumeration that stops early gives what it delivered so far.
+// as "*"). On Windows in the order the enumeration delivers them (sorted by name on NTFS); on
+// POSIX sorted by name, byte by byte as strcmp compares. Empty when the directory is missing or
+// cannot be read; an enumeration that stops early gives what it delivered so far.
 std::vector<DirectoryEntry> findEntries(const std::string& searchText);
 
 // True when `path`, with symbolic links followed, is a plain file: one whose opening and reading

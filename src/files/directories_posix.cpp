@@ -1,5 +1,5 @@
 // POSIX directories: mkdir, and readdir with fnmatch standing in for the wildcard enumeration
-// that Windows does in one call.
+// that Windows does in one call; the entries come sorted by name.
 #include "files/directories.h"
 
 #include <dirent.h>
@@ -7,6 +7,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 bool createDirectoryOrExisting(const std::string& path) {
@@ -53,8 +54,13 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
     // as Windows does.
     if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
-    entries.push_back({entry->d_name, isDirectoryEntry(directory, *entry)});
+    entries.push_back({entry->d_name, entry->d_name, isDirectoryEntry(directory, *entry)});
   }
+  // readdir delivers names in the file system's own order (a hash order on ext4), which would
+  // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp
+  // compares, the batch goes in as a Windows user sees it listed.
+  std::sort(entries.begin(), entries.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
   return entries;
 }
 

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstring>
+
 bool createDirectoryOrExisting(const std::string& path) {
   return CreateDirectoryA(path.c_str(), NULL) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
@@ -25,6 +27,16 @@ class FindHandle {
   HANDLE handle_;
 };
 
+// The ANSI enumeration writes '?' for every character of a name that the code page lacks (a
+// Greek letter in Windows-1251), and no real name holds '?': spelt so, the file cannot be opened.
+// The short name that the enumeration also gives, where the volume keeps one, opens the same
+// file. Empty when there is no short name that can be spelt.
+std::string openNameOf(const WIN32_FIND_DATAA& data) {
+  if (std::strchr(data.cFileName, '?') == nullptr) return data.cFileName;
+  if (std::strchr(data.cAlternateFileName, '?') != nullptr) return "";
+  return data.cAlternateFileName;
+}
+
 }  // namespace
 
 std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
@@ -34,7 +46,8 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   if (find.get() == INVALID_HANDLE_VALUE) return entries;
   // FindNextFileA fails at the end and on any error alike; both end the list.
   do {
-    entries.push_back({data.cFileName, (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
+    entries.push_back({data.cFileName, openNameOf(data),
+                       (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileA(find.get(), &data));
   return entries;
 }

@@ -3,6 +3,7 @@
 #include "files/directories.h"
 #include "files/path_rules.h"
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -21,15 +22,30 @@ std::string timeStamp(const std::tm& localTime) {
 
 }  // namespace
 
-std::vector<std::string> listFiles(std::string directory, std::string pattern) {
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
   directory = withTrailingSeparator(std::move(directory));
-  std::vector<std::string> files;
+  std::vector<ListedFile> files;
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
   for (const DirectoryEntry& entry : findEntries(toBackslashes(directory) + pattern)) {
-    if (!entry.isDirectory) files.push_back(directory + entry.name);
+    if (entry.isDirectory) continue;
+    files.push_back({entry.openName.empty() ? "" : directory + entry.openName, entry.name});
   }
   return files;
+}
+
+bool isUsableKeyId(const std::string& keyId) {
+  const std::size_t longestKeyId = 64;
+  if (keyId.empty() || keyId.size() > longestKeyId) return false;
+  if (keyId.back() == '.' || keyId.back() == ' ') return false;
+  for (const char c : keyId) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    // Beyond ASCII a name depends on the code page: the same id would name other files on
+    // another system, or none.
+    if (byte < 0x20 || byte > 0x7E) return false;
+    if (std::strchr("<>:\"/\\|?*", c) != nullptr) return false;
+  }
+  return true;
 }
 
 std::string snapshotFileName(std::string directory, std::string id, const char* extension) {

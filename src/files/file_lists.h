@@ -5,17 +5,32 @@
 #include <string>
 #include <vector>
 
+// One listed file: the path to open it by, and its name for messages.
+struct ListedFile {
+  // `directory`, a separator unless it ends with one, and the name by which the file opens; empty
+  // when it cannot be opened by any name (Windows: a name beyond the code page, no short name).
+  std::string path;
+  // The file's name as the enumeration spells it ('?' for characters beyond the code page).
+  std::string name;
+};
+
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
-// included) and are not directories, each as `directory`, a separator (unless it already ends
-// with one) and the entry's name. The order is the platform's enumeration; nothing is sorted.
-// Empty when the directory is missing, empty or unreadable; subdirectories are not entered.
-std::vector<std::string> listFiles(std::string directory, std::string pattern);
+// included) and are not directories, in the order of findEntries: the enumeration's on Windows,
+// sorted by name on POSIX. Empty when the directory is missing, empty or unreadable;
+// subdirectories are not entered.
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's
-// separator. The name is not checked: an id that the file system forbids gives a name that
-// cannot be opened.
+// separator. The name is not checked here: an id that the file system forbids gives a name that
+// cannot be opened, which is why the caller asks isUsableKeyId first.
 std::string snapshotFileName(std::string directory, std::string id, const char* extension);
+
+// True when a key id can stand in a C2V file's name on every platform, so that the file lands
+// inside "C2V" and can be created there: 1 to 64 characters of printable ASCII (a real key id is
+// a decimal number of at most 20 digits), none of < > : " / \ | ? * (which Windows forbids in a
+// name or takes as a path or a stream), and no dot or blank at the end (which Windows drops).
+bool isUsableKeyId(const std::string& keyId);
 
 // The same, stamped with the given local time instead of the clock's.
 std::string snapshotFileName(std::string directory, std::string id, const char* extension,

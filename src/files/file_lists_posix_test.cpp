@@ -14,6 +14,17 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The paths of the listed files, in list order.
+std::vector<std::string> listedPaths(const std::string& directory, const std::string& pattern) {
+  std::vector<std::string> paths;
+  for (const ListedFile& file : listFiles(directory, pattern)) paths.push_back(file.path);
+  return paths;
+}
+
+}  // namespace
+
 TEST(ListFilesPosix, LinksCountAsWhatTheyPointTo) {
   TestFolder folder;
   folder.writeFile("target.v2c", "<hasp_info/>");
@@ -23,11 +34,28 @@ TEST(ListFilesPosix, LinksCountAsWhatTheyPointTo) {
   // A link that points nowhere is no directory, so it is listed and later fails to load.
   fs::create_symlink("missing.v2c", folder.pathOf("dangling.v2c"));
 
-  std::vector<std::string> files = listFiles(folder.path(), "*");
+  std::vector<std::string> files = listedPaths(folder.path(), "*");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder.path() + "/dangling.v2c",
                                              folder.path() + "/link.v2c",
                                              folder.path() + "/target.v2c"}));
+}
+
+// readdir's order is the file system's; the list is sorted by bytes, so that a batch of
+// sequential updates is tried in the order of their names, as Windows lists them.
+TEST(ListFilesPosix, ListIsSortedByNameBytewise) {
+  TestFolder folder;
+  const char* names[] = {"upd_08.v2c", "upd_02.v2c", "upd_10.v2c", "upd_9.v2c", "b.v2c",
+                         "B.v2c",      "upd_01.v2c", "\xc3\xa9.v2c", ".hidden", "a b.v2c"};
+  for (const char* name : names) folder.writeFile(name, "");
+  folder.makeDirectory("upd_05.v2c");
+
+  std::vector<std::string> expected;
+  for (const char* name : {".hidden", "B.v2c", "a b.v2c", "b.v2c", "upd_01.v2c", "upd_02.v2c",
+                           "upd_08.v2c", "upd_10.v2c", "upd_9.v2c", "\xc3\xa9.v2c"}) {
+    expected.push_back(folder.path() + "/" + name);
+  }
+  EXPECT_EQ(listedPaths(folder.path(), "*"), expected);
 }
 
 TEST(ListFilesPosix, BackslashIsPartOfTheName) {
@@ -35,8 +63,8 @@ TEST(ListFilesPosix, BackslashIsPartOfTheName) {
   folder.writeFile("a\\b.v2c", "");
   folder.writeFile("c.v2c", "");
   // The folder "<path>\" does not exist: a trailing backslash is no separator here.
-  EXPECT_EQ(listFiles(folder.path() + "\\", "*"), std::vector<std::string>{});
-  std::vector<std::string> files = listFiles(folder.path(), "*");
+  EXPECT_EQ(listedPaths(folder.path() + "\\", "*"), std::vector<std::string>{});
+  std::vector<std::string> files = listedPaths(folder.path(), "*");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder.path() + "/a\\b.v2c",
                                              folder.path() + "/c.v2c"}));
@@ -55,7 +83,7 @@ TEST(ListFilesPosix, ListedEntriesThatAreNoPlainFiles) {
   fs::create_symlink("loop.v2c", folder.pathOf("loop.v2c"));
   fs::create_symlink("/dev/null", folder.pathOf("device.v2c"));
 
-  std::vector<std::string> files = listFiles(folder.path(), "*");
+  std::vector<std::string> files = listedPaths(folder.path(), "*");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{
                        folder.path() + "/dangling.v2c", folder.path() + "/device.v2c",

@@ -9,6 +9,13 @@
 
 namespace {
 
+// The paths of the listed files, in list order.
+std::vector<std::string> listedPaths(const std::string& directory, const std::string& pattern) {
+  std::vector<std::string> paths;
+  for (const ListedFile& file : listFiles(directory, pattern)) paths.push_back(file.path);
+  return paths;
+}
+
 // The enumeration's order is the platform's, so lists are compared as sorted sets.
 std::vector<std::string> sorted(std::vector<std::string> paths) {
   std::sort(paths.begin(), paths.end());
@@ -39,40 +46,50 @@ TEST(ListFiles, ListsEveryFileButNoDirectory) {
   folder.makeDirectory("folder.v2c");
   folder.writeFile("sub/inner.v2c", "subdirectories are not entered");
 
-  EXPECT_EQ(sorted(listFiles(folder.path(), "*")),
+  EXPECT_EQ(sorted(listedPaths(folder.path(), "*")),
             (std::vector<std::string>{folder.pathOf(".hidden"), folder.pathOf("archive.v2c.bak"),
                                       folder.pathOf("noextension"), folder.pathOf("readme.txt"),
                                       folder.pathOf("update1.v2c")}));
+}
+
+TEST(ListFiles, NameForMessagesIsTheEntrysNameAndThePathOpensIt) {
+  TestFolder folder;
+  folder.writeFile("update 1.v2c", "<hasp_info/>");
+  const std::vector<ListedFile> files = listFiles(folder.path(), "*");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_EQ(files[0].name, "update 1.v2c");
+  EXPECT_EQ(files[0].path, folder.pathOf("update 1.v2c"));
+  EXPECT_EQ(readBytes(files[0].path), "<hasp_info/>");
 }
 
 TEST(ListFiles, PatternSelectsTheFiles) {
   TestFolder folder;
   folder.writeFile("one.v2c", "");
   folder.writeFile("two.c2v", "");
-  EXPECT_EQ(listFiles(folder.path(), "*.v2c"), (std::vector<std::string>{folder.pathOf("one.v2c")}));
+  EXPECT_EQ(listedPaths(folder.path(), "*.v2c"), (std::vector<std::string>{folder.pathOf("one.v2c")}));
 }
 
 TEST(ListFiles, OnlySubdirectoriesGiveEmptyList) {
   TestFolder folder;
   folder.makeDirectory("one");
   folder.makeDirectory("two");
-  EXPECT_EQ(listFiles(folder.path(), "*"), std::vector<std::string>{});
+  EXPECT_EQ(listedPaths(folder.path(), "*"), std::vector<std::string>{});
 }
 
 TEST(ListFiles, EmptyOrMissingFolderGivesEmptyList) {
   TestFolder folder;
-  EXPECT_EQ(listFiles(folder.path(), "*"), std::vector<std::string>{});
-  EXPECT_EQ(listFiles(folder.pathOf("missing"), "*"), std::vector<std::string>{});
-  EXPECT_EQ(listFiles(folder.pathOf("missing") + "/", "*"), std::vector<std::string>{});
+  EXPECT_EQ(listedPaths(folder.path(), "*"), std::vector<std::string>{});
+  EXPECT_EQ(listedPaths(folder.pathOf("missing"), "*"), std::vector<std::string>{});
+  EXPECT_EQ(listedPaths(folder.pathOf("missing") + "/", "*"), std::vector<std::string>{});
 }
 
 TEST(ListFiles, FolderEndingInSlashGetsNoSecondSeparator) {
   TestFolder folder;
   folder.writeFile("a.v2c", "");
   // The listed path keeps the directory as given; only the search converts its slashes.
-  EXPECT_EQ(listFiles(folder.path() + "/", "*"),
+  EXPECT_EQ(listedPaths(folder.path() + "/", "*"),
             (std::vector<std::string>{folder.path() + "/a.v2c"}));
-  EXPECT_EQ(listFiles(folder.pathOf(""), "*"), (std::vector<std::string>{folder.pathOf("a.v2c")}));
+  EXPECT_EQ(listedPaths(folder.pathOf(""), "*"), (std::vector<std::string>{folder.pathOf("a.v2c")}));
 }
 
 TEST(SnapshotFileName, TimeStampFields) {
@@ -133,6 +150,38 @@ TEST(SnapshotFileName, ClockNameHasTheStampShape) {
   // The clock's value is not checked, only that a stamp of the right form is in place.
   const std::string name = snapshotFileName("C2V", "123", ".C2V");
   EXPECT_TRUE(std::regex_match(name, std::regex(R"(C2V[/\\]123_\d{6}-\d{6}\.C2V)"))) << name;
+}
+
+// The key id rule that keeps a C2V file's name inside "C2V" and creatable on both builds.
+TEST(IsUsableKeyId, RefusesWhatCannotNameAFileOnEitherPlatform) {
+  const struct {
+    std::string id;
+    bool usable;
+  } cases[] = {
+      // Real key ids and other printable ASCII.
+      {"123456789", true},
+      {"18446744073709551615", true},
+      {"A&B 1'x=%#~", true},
+      {".hidden", true},
+      {"a b", true},
+      {std::string(64, '7'), true},
+      // Empty or too long.
+      {"", false},
+      {std::string(65, '7'), false},
+      {std::string(300, '7'), false},
+      // Separators, a drive or stream colon, and the characters Windows forbids in a name.
+      {"a/b", false}, {"a\\b", false}, {"a:b", false}, {"a<b", false}, {"a>b", false},
+      {"a\"b", false}, {"a|b", false}, {"a?b", false}, {"a*b", false},
+      // Outside printable ASCII: control characters, DEL, Cyrillic and other UTF-8 or 8-bit text.
+      {"a\nb", false}, {"\x1f", false}, {"\x7f", false}, {u8"ключ", false},
+      {"\xea\xeb\xfe\xf7", false}, {u8"id\u00e9", false},
+      // A trailing dot or blank, which Windows drops from a name.
+      {"123.", false}, {"..", false}, {"123 ", false}, {" 123", true}, {"1.2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    EXPECT_EQ(isUsableKeyId(c.id), c.usable);
+  }
 }
 
 TEST(FileNameOf, KeepsFileNameAndExtension) {

@@ -31,6 +31,56 @@ std::string readKeyId(pugi::xml_node node, const ElementPath& path) {
   return current.attribute("id").value();
 }
 
+bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels) {
+  // Only the document node and elements have children in pugixml's tree, so the depth of a node
+  // counts the elements above it. pugixml parses and frees any depth without recursion; a
+  // recursive walk here would overflow the stack where the parser did not.
+  pugi::xml_node node = document.first_child();
+  std::size_t depth = 1;
+  while (node) {
+    if (node.type() == pugi::node_element && depth > levels) return true;
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == document) return false;
+    }
+    node = node.next_sibling();
+  }
+  return false;
+}
+
+bool isIndentedBeyond(const pugi::xml_document& document, std::uint64_t tabs,
+                      std::uint64_t tabsPerElement) {
+  std::uint64_t indentation = 0;
+  std::uint64_t elements = 0;
+  pugi::xml_node node = document.first_child();
+  std::uint64_t depth = 1;
+  while (node) {
+    if (node.type() == pugi::node_element) {
+      ++elements;
+      indentation += depth - 1;
+    }
+    if (node.first_child()) {
+      node = node.first_child();
+      ++depth;
+      continue;
+    }
+    while (!node.next_sibling()) {
+      node = node.parent();
+      --depth;
+      if (node == document) node = pugi::xml_node();
+      if (!node) break;
+    }
+    if (node) node = node.next_sibling();
+  }
+  return indentation > tabs && indentation > tabsPerElement * elements;
+}
+
 namespace {
 
 // Gathers pugixml's output straight into a string. A string stream would hold the text in its

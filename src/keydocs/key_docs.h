@@ -6,6 +6,8 @@
 // reader, the key API's included, reads the same value from either form.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,29 @@ pugi::xml_parse_result loadV2cDocument(pugi::xml_document& document, const char*
 // tree that holds `node`, following only the first element of each name. Empty when any step
 // finds nothing, the element has no "id", or its value is empty; never fails.
 std::string readKeyId(pugi::xml_node node, const ElementPath& path);
+
+// Nesting deeper than any real update reaches. The install text indents each element by one tab
+// per level, so its size grows with the square of the depth: a file of 700 KB nested 100,000
+// levels deep would give gigabytes.
+constexpr std::size_t deepestUpdateNesting = 1000;
+
+// True when an element of the document lies more than `levels` elements deep (the document
+// element is at level 1). Walks the tree without recursion, so any depth is safe to ask about,
+// and stops at the first element past the bound.
+bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels);
+
+// A file within that depth can still put many elements far down: 1 MB of empty elements at level
+// 999 would be indented by 250 million tabs. An install text is refused when its indentation
+// passes both bounds: more tabs in all than `installIndentBound`, and more per element on average
+// than `installIndentPerElementBound`. Real updates, however large, stay a few levels deep.
+constexpr std::uint64_t installIndentBound = 16u << 20;
+constexpr std::uint64_t installIndentPerElementBound = 8;
+
+// True when the install text of the document would be indented by more than `tabs` tabs in all
+// and by more than `tabsPerElement` per element on average (one tab per level below the
+// document element on each element's line). Walks the tree without recursion.
+bool isIndentedBeyond(const pugi::xml_document& document, std::uint64_t tabs,
+                      std::uint64_t tabsPerElement);
 
 // The install text: pugixml's indented UTF-8 rendering of the whole document (tab indent, LF line
 // ends, the declaration "<?xml version=\"1.0\"?>" first, no byte-order mark, no comments).

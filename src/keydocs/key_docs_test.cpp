@@ -368,3 +368,99 @@ TEST(DocumentText, PugixmlIndentedRendering) {
     EXPECT_EQ(documentText(document), row.installText);
   }
 }
+
+namespace {
+
+// `levels` elements, each inside the one before, with `inside` in the innermost.
+std::string nested(std::size_t levels, const std::string& inside = "") {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "<e>";
+  text += inside;
+  for (std::size_t i = 0; i < levels; ++i) text += "</e>";
+  return text;
+}
+
+}  // namespace
+
+TEST(IsNestedDeeperThan, CountsElementLevelsFromTheDocumentElement) {
+  const struct {
+    const char* what;
+    std::string xml;
+    bool deeperThanThree;
+  } cases[] = {
+      {"no element", "", false},
+      {"one element", "<a/>", false},
+      {"three levels", nested(3), false},
+      {"three levels with text, CDATA and a comment innermost", nested(3, "t<![CDATA[c]]><!--x-->"),
+       false},
+      {"four levels", nested(4), true},
+      {"the deep branch after a wide shallow one", "<a><b/><b/><b/><c>" + nested(3) + "</c></a>",
+       true},
+      {"the deep branch first, then shallow siblings", "<a>" + nested(2) + "<b/><b/></a>", false},
+      {"siblings at the bound", "<a><b><c/><c/><c/></b><b><c/></b></a>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document document;
+    document.load_string(c.xml.c_str());
+    EXPECT_EQ(isNestedDeeperThan(document, 3), c.deeperThanThree);
+  }
+}
+
+// The bound of update files: 1,000 levels pass, one more does not, and a file nested 100,000 levels
+// deep (about 700 KB) is parsed, walked and freed without exhausting the stack.
+TEST(IsNestedDeeperThan, UpdateBoundAndAHostileDepth) {
+  const struct {
+    std::size_t levels;
+    bool tooDeep;
+  } cases[] = {{deepestUpdateNesting, false}, {deepestUpdateNesting + 1, true}, {100000, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    pugi::xml_document document;
+    ASSERT_EQ(document.load_string(nested(c.levels).c_str()).status, pugi::status_ok);
+    EXPECT_EQ(isNestedDeeperThan(document, deepestUpdateNesting), c.tooDeep);
+  }
+}
+
+// The install text's indentation: one tab per level below the document element on each element's
+// line. Refused only when both the total and the average per element pass their bounds.
+TEST(IsIndentedBeyond, BothTheTotalAndTheAveragePassTheirBounds) {
+  const std::string eight = "<e/><e/><e/><e/><e/><e/><e/><e/>";
+  const struct {
+    const char* what;
+    std::string xml;
+    bool beyond;  // more than 20 tabs and more than 2 per element
+  } cases[] = {
+      {"no element", "", false},
+      // Elements at level 5 (4 tabs each) under a chain of 4 (0+1+2+3 = 6 tabs).
+      {"five at level 5: 26 tabs, 2.9 per element", nested(4, eight.substr(0, 20)), true},
+      {"four at level 5: 22 tabs, 2.75 per element", nested(4, eight.substr(0, 16)), true},
+      {"three at level 5: 18 tabs", nested(4, eight.substr(0, 12)), false},
+      // Many shallow elements beside a few deep ones: many tabs in all, few per element.
+      {"31 tabs over 22 elements", "<a>" + nested(4, eight.substr(0, 4)) + eight + eight + "</a>",
+       false},
+      {"text and comments carry no indentation", nested(4, "text<!--c--><![CDATA[x]]>" + eight),
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    pugi::xml_document document;
+    document.load_string(c.xml.c_str());
+    EXPECT_EQ(isIndentedBeyond(document, 20, 2), c.beyond);
+  }
+}
+
+// 1 MB of empty elements at level 999 stays within the depth bound, and its install text would be
+// indented by about 250 million tabs: refused. The bounds leave a real update's shape alone.
+TEST(IsIndentedBeyond, UpdateBoundsRefuseAWideFileDeepDown) {
+  pugi::xml_document wide;
+  std::string empties;
+  for (int i = 0; i < 250000; ++i) empties += "<e/>";
+  ASSERT_EQ(wide.load_string(nested(998, empties).c_str()).status, pugi::status_ok);
+  EXPECT_FALSE(isNestedDeeperThan(wide, deepestUpdateNesting));
+  EXPECT_TRUE(isIndentedBeyond(wide, installIndentBound, installIndentPerElementBound));
+
+  pugi::xml_document chain;
+  ASSERT_EQ(chain.load_string(nested(deepestUpdateNesting).c_str()).status, pugi::status_ok);
+  EXPECT_FALSE(isIndentedBeyond(chain, installIndentBound, installIndentPerElementBound));
+}

@@ -72,7 +72,8 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
       const std::string v2cDirectory = ensureWorkingSubdirectory(programFile.c_str(), v2cName);
       runUpdatePass(log, c2vDirectory, v2cDirectory, console);
     } catch (const std::bad_alloc&) {
-      // An update file too large for memory ends the run with a report, not a crash.
+      // Memory that runs out outside an update file's turn (that is the file's own failure) ends
+      // the run with a report, not a crash.
       throw ErrorFile("Недостаточно памяти\n");
     }
   } catch (const ErrorFile& error) {

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -41,35 +42,79 @@ void report(OutputFile& log, std::ostream& console, const std::string& line) {
   console << toConsoleText(line.c_str()) << std::flush;
 }
 
-// Installs one update file when it is issued for `keyId`; files that cannot be read or parsed
-// and files for other keys are passed over without a word.
-void tryUpdateFile(const std::string& path, const std::string& keyId, std::string& snapshotText,
+// The report line of an update file that was not installed, the reason directly after the hyphen.
+std::string failureLine(const std::string& fileName, const char* reason) {
+  std::ostringstream line;
+  line << " Ошибка при обновлении из файла \"" << fileName << "\" -" << reason << '\n';
+  return line.str();
+}
+
+}  // namespace
+
+void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
                    OutputFile& log, std::ostream& console) {
+  // Without a name to open it by, nobody can tell whom the file is for; it might be an update for
+  // this key, so it is reported rather than passed over in silence.
+  if (file.path.empty()) {
+    report(log, console,
+           failureLine(file.name, "Не открыть файл: имя содержит символы вне кодовой страницы"));
+    return;
+  }
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.
-  if (!isPlainFile(path)) return;
+  if (!isPlainFile(file.path)) return;
   pugi::xml_document update;
-  if (loadV2cDocument(update, path.c_str()).status != pugi::status_ok) return;
-  const std::string updateKeyId = readKeyId(update, v2cIdPath);
+  std::string updateKeyId;
+  try {
+    if (loadV2cDocument(update, file.path.c_str()).status != pugi::status_ok) return;
+    updateKeyId = readKeyId(update, v2cIdPath);
+  } catch (const std::bad_alloc&) {
+    // Memory ran out before the file said which key it is for: passed over, as a file that the
+    // parser itself could not load for lack of memory.
+    return;
+  }
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
-  const std::string fileName = toWindows1251Name(fileNameOf(path));
-  const std::string installText = documentText(update);
-  // The parsed tree of a large update takes more memory than its text: it is released before the
-  // key API parses that text once more.
-  update.reset();
-  std::string acknowledgement;
-  const KeyStatus status = installKeyUpdate(installText.c_str(), acknowledgement);
-
-  std::ostringstream line;
-  if (status == 0) {
-    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-    snapshotText = acknowledgement;
-  } else {
-    line << " Ошибка при обновлении из файла \"" << fileName << "\" -"
-         << StatusTexts().textOf(status) << '\n';
+  const std::string fileName = toWindows1251Name(file.name);
+  // Checked on the tree, before the install text (one tab per level on every line) is made.
+  if (isNestedDeeperThan(update, deepestUpdateNesting) ||
+      isIndentedBeyond(update, installIndentBound, installIndentPerElementBound)) {
+    report(log, console, failureLine(fileName, "Слишком глубокая вложенность XML"));
+    return;
   }
-  report(log, console, line.str());
+
+  bool keyAsked = false;
+  std::string acknowledgement;
+  KeyStatus status = 0;
+  try {
+    const std::string installText = documentText(update);
+    // The parsed tree of a large update takes more memory than its text: it is released before
+    // the key API parses that text once more.
+    update.reset();
+    keyAsked = true;
+    status = installKeyUpdate(installText.c_str(), acknowledgement);
+  } catch (const std::bad_alloc&) {
+    // The install text is gone with the stack; the tree goes too, so that the report and the
+    // files after this one have the memory back.
+    update.reset();
+    // When memory ran out inside the installation, the key may have taken the update without
+    // its acknowledgement reaching us: its state is asked for again before the C2V file is
+    // written, so that the file records what the key holds.
+    if (keyAsked) snapshotText.clear();
+    report(log, console, failureLine(fileName, "Недостаточно памяти"));
+    return;
+  }
+
+  if (status == 0) {
+    std::ostringstream line;
+    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+    snapshotText.swap(acknowledgement);
+    report(log, console, line.str());
+  } else {
+    report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
+  }
 }
+
+namespace {
 
 // The C2V text goes into a temporary file of this run's own and is renamed over the C2V name when
 // it is whole: two runs in the same second name the same C2V file, and neither may mix its text
@@ -104,14 +149,6 @@ void writeSnapshot(const std::string& snapshotName, const std::string& snapshotT
 
 }  // namespace
 
-bool isUsableKeyId(const std::string& keyId) {
-  if (keyId.empty()) return false;
-  for (const char c : keyId) {
-    if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
-  }
-  return true;
-}
-
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console) {
   std::string snapshotText = readKeyInfo();
@@ -136,7 +173,8 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   keyIdLine << " Ищется обновление для ключа с id=" << toWindows1251Name(keyId) << '\n';
   log.write(keyIdLine.str().data(), keyIdLine.str().size());
 
-  // The key id names the C2V file: it must not lead outside "C2V".
+  // The key id names the C2V file: one that cannot name a file inside "C2V" ends the run before
+  // any installation, so that no key changes without a C2V file recording it.
   if (!isUsableKeyId(keyId)) {
     std::ostringstream message;
     message << "Недопустимый id ключа" << '\n';
@@ -144,9 +182,9 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
 
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
-  const std::vector<std::string> updateFiles = listFiles(v2cDirectory, "*");
-  for (const std::string& path : updateFiles) {
-    tryUpdateFile(path, keyId, snapshotText, log, console);
+  const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+  for (const ListedFile& file : updateFiles) {
+    tryUpdateFile(file, keyId, snapshotText, log, console);
   }
 
   // An installation without acknowledgement leaves nothing to store; the key is asked for its

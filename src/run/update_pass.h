@@ -6,6 +6,7 @@
 #include <string>
 
 class OutputFile;
+struct ListedFile;
 
 // Appends its report lines to `log` and prints the installation reports on `console`. Returns
 // when the C2V file is written; throws ErrorFile (without a file name) on every failure that ends
@@ -13,7 +14,11 @@ class OutputFile;
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console);
 
-// True when a key id can name a file inside "C2V": not empty, and without a path separator, a
-// drive colon or a control character that could place the file elsewhere or into another
-// file's stream.
-bool isUsableKeyId(const std::string& keyId);
+// One update file's turn: installs it when it is issued for `keyId` and reports the outcome on
+// the log and the console; files that cannot be read or parsed and files for other keys are
+// passed over without a word. A file for this key that cannot be prepared (nesting deeper than
+// any real update, memory that runs out) or installed is that file's failure, as is a file
+// without a path to open it by; none of them ends the run. `snapshotText` becomes the
+// acknowledgement of a successful installation, and empty when the key's state is unknown.
+void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
+                   OutputFile& log, std::ostream& console);

@@ -15,7 +15,9 @@
 #include <vector>
 
 #include "files/console_text.h"
+#include "files/file_lists.h"
 #include "files/output_file.h"
+#include "support/allocation_limit.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
 #include "support/test_folder.h"
@@ -201,10 +203,12 @@ TEST_F(UpdatePass, UnusableUpdateInformationEndsTheRun) {
   }
 }
 
-// A key id names the C2V file, so one that could lead outside "C2V" ends the run before any
-// installation.
-TEST_F(UpdatePass, KeyIdThatCouldLeaveTheFolderEndsTheRunBeforeAnyInstall) {
-  const char* ids[] = {"../42", "..\\42", "C:42", "4&#9;2", "42&#10;"};
+// A key id names the C2V file, so one that could lead outside "C2V" or that no file system takes
+// ends the run before any installation. The rule itself is tested beside the file naming.
+TEST_F(UpdatePass, KeyIdThatCannotNameTheC2vFileEndsTheRunBeforeAnyInstall) {
+  const std::string tooLong(65, '4');
+  const char* ids[] = {"../42", "..\\42", "C:42", "4&#9;2",
+                       "42&#10;", "4?2",    "42.",  tooLong.c_str()};
   for (const char* id : ids) {
     SCOPED_TRACE(id);
     SetUp();
@@ -220,19 +224,103 @@ TEST_F(UpdatePass, KeyIdThatCouldLeaveTheFolderEndsTheRunBeforeAnyInstall) {
   }
 }
 
-TEST(KeyId, UsableIdsNameAFileInsideTheFolder) {
-  const struct {
-    const char* id;
-    bool usable;
-  } cases[] = {
-      {"123456789", true},     {"A&B 1'x", true},  {"ключ", true}, {"..", true},
-      {"", false},             {"a/b", false},     {"a\\b", false}, {"a:b", false},
-      {"a\nb", false},         {"\x1f", false},    {"\x7f", true},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.id);
-    EXPECT_EQ(isUsableKeyId(c.id), c.usable);
+// An update for key 42 with `inside` after its update element.
+std::string update42With(const std::string& inside) {
+  return "<hasp_info><haspscope><vendor><hasp id='42'/></vendor></haspscope><v2c counter='1'/>" +
+         inside + "</hasp_info>";
+}
+
+// `levels` elements, each inside the one before.
+std::string nested(std::size_t levels) {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += "<d>";
+  for (std::size_t i = 0; i < levels; ++i) text += "</d>";
+  return text;
+}
+
+// An update nested far deeper than any real one is that file's failure, found before its install
+// text is made; the files around it are installed. One at the bound is installed.
+TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack3/>"}};
+  // hasp_info is level 1: 999 more levels reach the bound of 1,000.
+  addUpdate("1-at-bound.v2c", update42With(nested(999)));
+  addUpdate("2-deep.v2c", update42With(nested(100000)));
+  addUpdate("3-plain.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  const std::string lines =
+      " Прошло обновление из файла \"1-at-bound.v2c\"\n"
+      " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\n"
+      " Прошло обновление из файла \"3-plain.v2c\"\n";
+  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  EXPECT_EQ(logText(),
+            " Ищется обновление для ключа с id=42\r\n"
+            " Прошло обновление из файла \"1-at-bound.v2c\"\r\n"
+            " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\r\n"
+            " Прошло обновление из файла \"3-plain.v2c\"\r\n");
+  ASSERT_EQ(key.installed.size(), 2u);
+  EXPECT_NE(key.installed[0].find(std::string(998, '\t') + "<d />\n"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), "<ack3/>");
+}
+
+// Memory that runs out for one file is that file's failure; the next file is installed and the
+// C2V file is written. Allocations of 1 MB and more fail, while the parser's own memory, which
+// is not taken through operator new, does not.
+const std::string twoMegabytes(2 << 20, 'x');
+const char bigFileOutOfMemory[] =
+    " Ошибка при обновлении из файла \"big.v2c\" -Недостаточно памяти\n";
+
+TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("big.v2c", update42With("<pad>" + twoMegabytes + "</pad>"));
+  addUpdate("next.v2c", update42);
+  {
+    const AllocationLimit limit(1 << 20);
+    EXPECT_EQ(run(), "");
   }
+  const std::string lines =
+      bigFileOutOfMemory + std::string(" Прошло обновление из файла \"next.v2c\"\n");
+  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  ASSERT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(key.installed[0].find("<pad>"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), "<ack/>");
+}
+
+// When memory runs out while the key's acknowledgement is taken, the key may hold the update: its
+// state is asked for again and stored.
+TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{0, twoMegabytes.c_str()}};
+  addUpdate("big.v2c", update42);
+  {
+    const AllocationLimit limit(1 << 20);
+    EXPECT_EQ(run(), "");
+  }
+  EXPECT_EQ(console_.str(), toConsoleText(bigFileOutOfMemory));
+  EXPECT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(key.infoRequests, 2);
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+}
+
+// A listed file without a path to open it by (on Windows: a name beyond the code page on a volume
+// without short names) might be an update for this key: it gets a failure line under the name
+// as the listing spells it, and the key is not asked.
+TEST_F(UpdatePass, FileWithoutAPathToOpenItByIsReported) {
+  std::string snapshotText = "<state/>";
+
+  tryUpdateFile({"", "upd_?.v2c"}, "42", snapshotText, log_, console_);
+
+  const char line[] = " Ошибка при обновлении из файла \"upd_?.v2c\" -"
+                      "Не открыть файл: имя содержит символы вне кодовой страницы\n";
+  EXPECT_EQ(console_.str(), toConsoleText(line));
+  EXPECT_EQ(logText(), " Ошибка при обновлении из файла \"upd_?.v2c\" -"
+                       "Не открыть файл: имя содержит символы вне кодовой страницы\r\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(snapshotText, "<state/>");
 }
 
 }  // namespace
+

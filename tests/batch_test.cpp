@@ -1,0 +1,185 @@
+// End-to-end tests of what real sites bring: key ids that cannot name a file, a vendor's batch of
+// sequential updates, update file names outside the code page, and hostile update files. The
+// built keyfreshen runs in a temporary folder with a simulated key, natively and under wine.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The report of a failure that ends the run, as the console shows it: the message, the report's
+// CR LF and the console's own end of line.
+std::string endedBy(const std::string& message) { return message + "\r\n\n"; }
+
+// The key id line that every run which reads the key writes first into its log, without its
+// end of line.
+std::string keyIdStart(const std::string& id = keyId) {
+  return u8" Ищется обновление для ключа с id=" + id;
+}
+
+std::string keyIdLine(const std::string& id = keyId) { return keyIdStart(id) + "\n"; }
+
+bool isAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// A key id that cannot name a C2V file on both platforms ends the run before any installation:
+// the key stays as it was and no C2V file is written.
+TEST_F(EndToEnd, KeyIdThatCannotNameAFileEndsTheRunBeforeAnyInstall) {
+  const struct {
+    const char* what;
+    std::string id;
+  } cases[] = {
+      {"300 characters", std::string(300, '1')},
+      {"question mark", "123?456"},
+      {"asterisk", "123*456"},
+      {"trailing dot", "123456789."},
+      {"Cyrillic", u8"ключ"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(app_ / "V2C");
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    simkey({"create", keyFile_.string(), "--id", c.id, "--force"});
+    issue("u.v2c");
+    const std::string stateBefore = keyState();
+    ASSERT_NE(stateBefore.find("<update_counter>0<"), std::string::npos);
+
+    const ProcessResult result = run();
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out,
+              consoleBytes(consoleStart(result) + endedBy(u8"Недопустимый id ключа\n")));
+    // The key id line holds the id's bytes as the key gave them; how an id beyond ASCII is
+    // converted for the log is not this test's business, so that line is matched loosely there.
+    if (isAscii(c.id)) {
+      EXPECT_TRUE(logIs(log(), {keyIdLine(c.id) + u8"Недопустимый id ключа\n\r\n"}));
+    } else {
+      const std::regex anyId(
+          logHeaderPattern + escapedForRegex(logLines(keyIdStart(""))) + "[^\r\n]+" +
+          escapedForRegex(logLines(u8"\nНедопустимый id ключа\n\r\n")));
+      EXPECT_TRUE(std::regex_match(log(), anyId)) << log();
+    }
+    EXPECT_EQ(keyState(), stateBefore);
+    EXPECT_TRUE(snapshotNames().empty());
+  }
+}
+
+// A vendor's batch of sequential updates: each one installs only after the one before it. The
+// files are made in an order that a file system's own order (ext4's hash order) does not sort,
+// and the run installs all eight, in the order of their names, on both platforms.
+TEST_F(EndToEnd, BatchOfSequentialUpdatesInstallsInOneRun) {
+  for (const int counter : {5, 8, 1, 3, 7, 2, 6, 4}) {
+    const std::string number = std::to_string(counter);
+    issue("upd_0" + number + ".v2c", {"--counter", number, "--feature", "f" + number});
+  }
+
+  const ProcessResult result = run();
+
+  std::string lines;
+  for (int counter = 1; counter <= 8; ++counter) {
+    lines += installed("upd_0" + std::to_string(counter) + ".v2c");
+  }
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>8</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"f1\" />\n"
+            "        <feature id=\"f2\" />\n"
+            "        <feature id=\"f3\" />\n"
+            "        <feature id=\"f4\" />\n"
+            "        <feature id=\"f5\" />\n"
+            "        <feature id=\"f6\" />\n"
+            "        <feature id=\"f7\" />\n"
+            "        <feature id=\"f8\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+// `levels` elements, each inside the one before, put into an issued update before its end, where
+// the update's tag does not reach.
+void nestInto(const fs::path& file, std::size_t levels) {
+  std::string bytes = readBytes(file);
+  const std::size_t end = bytes.rfind("</hasp_info>");
+  ASSERT_NE(end, std::string::npos);
+  std::string nesting;
+  nesting.reserve(7 * levels);
+  for (std::size_t i = 0; i < levels; ++i) nesting += "<d>";
+  for (std::size_t i = 0; i < levels; ++i) nesting += "</d>";
+  writeBytes(file, bytes.insert(end, nesting));
+}
+
+// An update for this key nested 100,000 levels deep (about 700 KB) between two good ones: its
+// own failure line, and both others installed. The first lies at the bound of 1,000 levels.
+TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
+  issue("a.v2c", {"--counter", "1", "--feature", "1"});
+  nestInto(app_ / "V2C" / "a.v2c", 999);  // hasp_info is the first level
+  issue("b.v2c", {"--counter", "2", "--feature", "2"});
+  nestInto(app_ / "V2C" / "b.v2c", 100000);
+  issue("c.v2c", {"--counter", "2", "--feature", "3"});
+
+  const ProcessResult result = run();
+
+  const std::string lines = installed("a.v2c") +
+                            refused("b.v2c", u8"Слишком глубокая вложенность XML") +
+                            installed("c.v2c");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>2</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"1\" />\n"
+            "        <feature id=\"3\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+// On Windows the ANSI enumeration spells a character that the code page lacks (a Greek letter in
+// Windows-1251) as '?'. The update is opened by its short name and reported under the name as
+// the enumeration spells it. POSIX lists names as they are: nothing to show there.
+TEST_F(EndToEnd, UpdateNamedBeyondTheCodePageIsInstalledUnderItsListedName) {
+  if (fs::path::preferred_separator != '\\') GTEST_SKIP() << "Windows' ANSI enumeration only";
+  issue("plain.v2c", {"--feature", "7"});
+  // The name is made through the wide API: the simulated key's command line is ANSI.
+  fs::rename(app_ / "V2C" / "plain.v2c", app_ / "V2C" / fs::path(L"upd_\u03b1.v2c"));
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("upd_?.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("upd_?.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+}  // namespace
+
