@@ -54,8 +54,8 @@ KeyStatus answer(RecordedCall call, char** text) {
 
 }  // namespace
 
-extern "C" std::int32_t hasp_get_info(const char* scope, const char* format,
-                                      const char* vendorCode, char** info) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char* scope, const char* format,
+                                                              const char* vendorCode, char** info) {
   RecordedCall call;
   call.function = "hasp_get_info";
   call.scope = scope;
@@ -65,7 +65,8 @@ extern "C" std::int32_t hasp_get_info(const char* scope, const char* format,
   return answer(call, info);
 }
 
-extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
+                                                            char** acknowledgement) {
   RecordedCall call;
   call.function = "hasp_update";
   call.input = update;
@@ -73,7 +74,7 @@ extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) 
   return answer(call, acknowledgement);
 }
 
-extern "C" void hasp_free(char* text) {
+extern "C" void KEYFRESHEN_KEY_API_CALL hasp_free(char* text) {
   fake.freed.push_back(text);
   // The memory is overwritten and kept until the test ends: a copy made after the release would
   // read the marks instead of the text.

@@ -51,17 +51,19 @@ std::int32_t answerWith(std::deque<Answer>& answers, char** text) {
 
 }  // namespace
 
-extern "C" std::int32_t hasp_get_info(const char*, const char*, const char*, char** info) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char*, const char*, const char*,
+                                                              char** info) {
   ++key.infoRequests;
   return answerWith(key.infoAnswers, info);
 }
 
-extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
+                                                            char** acknowledgement) {
   key.installed.push_back(update);
   return answerWith(key.updateAnswers, acknowledgement);
 }
 
-extern "C" void hasp_free(char* text) { std::free(text); }
+extern "C" void KEYFRESHEN_KEY_API_CALL hasp_free(char* text) { std::free(text); }
 
 namespace {
 

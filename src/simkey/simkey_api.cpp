@@ -154,8 +154,8 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
 
 // No exception may leave a function that C code calls: running out of memory anywhere inside
 // is answered with the key API's status for it.
-extern "C" std::int32_t hasp_get_info(const char* scope, const char* format,
-                                      const char* vendorCode, char** info) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char* scope, const char* format,
+                                                              const char* vendorCode, char** info) {
   try {
     return getInfo(scope, format, vendorCode, info);
   } catch (const std::bad_alloc&) {
@@ -163,7 +163,8 @@ extern "C" std::int32_t hasp_get_info(const char* scope, const char* format,
   }
 }
 
-extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) {
+extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
+                                                            char** acknowledgement) {
   try {
     return installUpdate(update, acknowledgement);
   } catch (const std::bad_alloc&) {
@@ -171,4 +172,4 @@ extern "C" std::int32_t hasp_update(const char* update, char** acknowledgement) 
   }
 }
 
-extern "C" void hasp_free(char* text) { std::free(text); }
+extern "C" void KEYFRESHEN_KEY_API_CALL hasp_free(char* text) { std::free(text); }
