@@ -1,6 +1,7 @@
 #include "keydocs/key_docs.h"
 
 #include <cstddef>
+#include <cstdint>
 
 // Both paths live in this one file so that c2vIdPath, defined first, is also built first.
 const ElementPath c2vIdPath = {"hasp_info", "haspscope", "hasp"};
@@ -31,14 +32,18 @@ std::string readKeyId(pugi::xml_node node, const ElementPath& path) {
   return current.attribute("id").value();
 }
 
-bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels) {
-  // Only the document node and elements have children in pugixml's tree, so the depth of a node
-  // counts the elements above it. pugixml parses and frees any depth without recursion; a
-  // recursive walk here would overflow the stack where the parser did not.
+namespace {
+
+// Calls `visit(depth)` for every element in document order, the document element at depth 1,
+// until `visit` answers false. Only the document node and elements have children in pugixml's
+// tree, so the depth of a node counts the elements above it. pugixml parses and frees any depth
+// without recursion; a recursive walk here would overflow the stack where the parser did not.
+template <typename Visit>
+void walkElements(const pugi::xml_document& document, Visit visit) {
   pugi::xml_node node = document.first_child();
-  std::size_t depth = 1;
+  std::uint64_t depth = 1;
   while (node) {
-    if (node.type() == pugi::node_element && depth > levels) return true;
+    if (node.type() == pugi::node_element && !visit(depth)) return;
     if (node.first_child()) {
       node = node.first_child();
       ++depth;
@@ -47,37 +52,32 @@ bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels) 
     while (!node.next_sibling()) {
       node = node.parent();
       --depth;
-      if (node == document) return false;
+      if (node == document) return;
     }
     node = node.next_sibling();
   }
-  return false;
+}
+
+}  // namespace
+
+bool isNestedDeeperThan(const pugi::xml_document& document, std::size_t levels) {
+  bool deeper = false;
+  walkElements(document, [&](std::uint64_t depth) {
+    deeper = depth > levels;
+    return !deeper;
+  });
+  return deeper;
 }
 
 bool isIndentedBeyond(const pugi::xml_document& document, std::uint64_t tabs,
                       std::uint64_t tabsPerElement) {
   std::uint64_t indentation = 0;
   std::uint64_t elements = 0;
-  pugi::xml_node node = document.first_child();
-  std::uint64_t depth = 1;
-  while (node) {
-    if (node.type() == pugi::node_element) {
-      ++elements;
-      indentation += depth - 1;
-    }
-    if (node.first_child()) {
-      node = node.first_child();
-      ++depth;
-      continue;
-    }
-    while (!node.next_sibling()) {
-      node = node.parent();
-      --depth;
-      if (node == document) node = pugi::xml_node();
-      if (!node) break;
-    }
-    if (node) node = node.next_sibling();
-  }
+  walkElements(document, [&](std::uint64_t depth) {
+    ++elements;
+    indentation += depth - 1;
+    return true;
+  });
   return indentation > tabs && indentation > tabsPerElement * elements;
 }
 
