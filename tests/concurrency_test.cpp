@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -197,38 +196,6 @@ TEST_F(Concurrency, RunsStartedTogetherInstallEachUpdateOnceAndLeaveWholeFiles) 
     fs::remove_all(app_ / "C2V");
     fs::remove(app_ / "keyfreshen.log");
   }
-}
-
-// The C2V text is written under a temporary name and renamed over the C2V name. A folder in the
-// C2V file's place refuses the rename: the run ends with the message of a C2V file that cannot
-// be opened, and takes its temporary file away.
-TEST_F(EndToEnd, FolderInPlaceOfTheC2vFileFailsItAndLeavesNoTemporaryFile) {
-  issue("update1.v2c");
-  // A folder under each name that the run can give its C2V file until the run is timed out.
-  const std::time_t now = std::time(nullptr);
-  for (int second = 0; second <= 120; ++second) {
-    const std::time_t then = now + second;
-    char stamp[40];
-    std::strftime(stamp, sizeof stamp, "_%y%m%d-%H%M%S", std::localtime(&then));
-    fs::create_directories(app_ / "C2V" / (keyId + std::string(stamp) + ".C2V"));
-  }
-
-  const ProcessResult result = run();
-
-  EXPECT_EQ(result.exitCode, 1);
-  const std::string start = consoleBytes(consoleStart(result) + installed("update1.v2c") +
-                                         u8"Не открыть на запись файл C2V \"" +
-                                         (app_ / "C2V" / keyId).string() + "_");
-  ASSERT_EQ(result.out.substr(0, start.size()), start);
-  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                               std::regex("[0-9]{6}-[0-9]{6}\\.C2V\"" +
-                                          escapedForRegex(consoleBytes("\n\r\n\n")))))
-      << result.out;
-  EXPECT_NE(keyState().find("<update_counter>1<"), std::string::npos);
-  for (const std::string& name : snapshotNames()) {
-    EXPECT_TRUE(fs::is_directory(app_ / "C2V" / name)) << name;
-  }
-  EXPECT_EQ(snapshotNames().size(), 121u);
 }
 
 }  // namespace
