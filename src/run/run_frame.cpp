@@ -71,9 +71,8 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
       });
   if (lock->state() == ExclusiveFileLock::State::busy) {
     std::ostringstream message;
-    message << "Другой запуск программы в этой папке не закончился за отведённое время. Ключ не "
-               "изменялся; запустите программу позже."
-            << '\n';
+    message << "Другой запуск программы в этой папке не закончился за отведённое время." << '\n'
+            << "Ключ не изменялся; запустите программу позже." << '\n';
     throw ErrorFile(message.str());
   }
   return lock;

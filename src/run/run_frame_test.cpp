@@ -31,7 +31,7 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
   const std::string end =
       toConsoleText(" Программа уже работает в этой папке; ожидается окончание другого запуска") +
       "\n" +
-      toConsoleText("Другой запуск программы в этой папке не закончился за отведённое время. "
+      toConsoleText("Другой запуск программы в этой папке не закончился за отведённое время.\n"
                     "Ключ не изменялся; запустите программу позже.\n\r\n") +
       "\n";
   const std::string shown = console.str();
