@@ -93,7 +93,7 @@ TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) 
     {
       const ExclusiveFileLock waiter(lockPath, c.bound, [&] {
         ++announcements;
-        if (c.holder == Holder::letsGoSoon) {
+        if (c.holder == Holder::letsGoSoon && !lettingGo.joinable()) {
           lettingGo = std::thread([&other] {
             std::this_thread::sleep_for(200ms);
             other.reset();
