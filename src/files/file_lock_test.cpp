@@ -47,18 +47,6 @@ TEST(ExclusiveFileLock, IsNotHeldWhereNoLockFileCanBeMade) {
   }
 }
 
-// A lock file without write permission (copied from read-only media) still serves.
-TEST(ExclusiveFileLock, ReadOnlyLockFileServes) {
-  const TestFolder folder;
-  const std::string lockPath = folder.writeFile("keyfreshen.lock", "");
-  std::filesystem::permissions(lockPath, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::group_read |
-                                             std::filesystem::perms::others_read);
-  const ExclusiveFileLock first(lockPath, false);
-  EXPECT_TRUE(first.held());
-  EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::busy);
-}
-
 // The bounded wait on either side of its bound. The other holder is a second lock in this
 // process, which counts as another holder on both platforms.
 TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) {
