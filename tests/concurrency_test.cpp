@@ -1,11 +1,12 @@
 // Several runs at once against one key: the programs are started together over the same "V2C"
 // and the same simulated key, and afterwards the key file, every C2V file and the log must be
-// whole, and each update must have been installed by exactly one run. The race is repeated a
-// few rounds; nothing here depends on how the runs happen to interleave.
+// whole, each update must have been installed by exactly one run, and the newest C2V file must
+// hold the key's final state. The runs of one folder take turns (the folder's lock), so each
+// run's part of the log is whole too. The race is repeated a few rounds; nothing here depends on
+// how the runs happen to interleave.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -17,13 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int roundCount = 2;
-constexpr int runCount = 5;
-constexpr int updateCount = 3;
+constexpr int roundCount = 3;
+constexpr int runCount = 10;
+constexpr int updateCount = 10;
 
 const char alreadyInstalled[] = "Update was already installed";
 
 std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
+
+// What a run says when another run of its folder is going on.
+const char waitLine[] =
+    u8" Программа уже работает в этой папке; ожидается окончание другого запуска\n";
 
 // The key's state (its C2V text) after the first `counter` updates, each of which brings the
 // feature named by its counter.
@@ -69,14 +74,15 @@ class Concurrency : public EndToEnd {
     return order;
   }
 
-  // What one run reported after the banner, in UTF-8: for each file in listing order, installed
-  // or refused as already installed; empty when the output is anything else. Each file that
-  // the run installed is counted in `installs`.
+  // What one run reported after the banner and the line that it waits, if it waited, in UTF-8:
+  // for each file in listing order, installed or refused as already installed; empty when the
+  // output is anything else. Each file that the run installed is counted in `installs`.
   std::string reportedLines(const ProcessResult& result, const std::vector<std::string>& order,
                             std::vector<int>& installs) const {
     const std::string start = consoleBytes(consoleStart(result));
     if (result.out.compare(0, start.size(), start) != 0) return "";
     std::string rest = result.out.substr(start.size());
+    if (rest.rfind(consoleBytes(waitLine), 0) == 0) rest = rest.substr(consoleBytes(waitLine).size());
     std::string lines;
     for (std::size_t i = 0; i < order.size(); ++i) {
       const bool installedHere = rest.rfind(consoleBytes(installed(order[i])), 0) == 0;
@@ -90,29 +96,20 @@ class Concurrency : public EndToEnd {
     return rest.empty() ? lines : "";
   }
 
-  // The log's lines but for the runs' headers, each with its CR LF, sorted; `headers` counts the
-  // headers. The runs write line by line, so their lines mix; each line must stay whole.
-  std::vector<std::string> sortedLogLines(int& headers) const {
+  // The runs' parts of the log, each what follows one header up to the next, sorted; `headers`
+  // counts the headers. Text before the first header would be a part of its own.
+  std::vector<std::string> sortedLogParts(int& headers) const {
     const std::string text = log();
     static const std::regex header(logHeaderPattern);
     headers = static_cast<int>(std::distance(
         std::sregex_iterator(text.begin(), text.end(), header), std::sregex_iterator()));
-    std::vector<std::string> lines;
+    std::vector<std::string> parts;
     std::sregex_token_iterator it(text.begin(), text.end(), header, -1), end;
-    for (; it != end; ++it) splitIntoLines(it->str(), lines);
-    std::sort(lines.begin(), lines.end());
-    return lines;
-  }
-
-  // Appends the lines of `text`, each with its CR LF; a rest without one as it stands.
-  static void splitIntoLines(const std::string& text, std::vector<std::string>& lines) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      const std::size_t end = text.find("\r\n", start);
-      const std::size_t next = end == std::string::npos ? text.size() : end + 2;
-      lines.push_back(text.substr(start, next - start));
-      start = next;
+    for (bool first = true; it != end; ++it, first = false) {
+      if (!first || it->length() > 0) parts.push_back(it->str());
     }
+    std::sort(parts.begin(), parts.end());
+    return parts;
   }
 
   // The temporary files that a run or the key could have left: neither writes any other name
@@ -161,19 +158,22 @@ TEST_F(Concurrency, RunsStartedTogetherInstallEachUpdateOnceAndLeaveWholeFiles) 
     // Each run reported every file, installed or already installed; each file was installed by
     // exactly one run.
     std::vector<int> installs(updateCount, 0);
-    std::vector<std::string> expectedLogLines;
+    std::vector<std::string> expectedLogParts;
     for (const ProcessResult& result : results) {
       EXPECT_FALSE(result.timedOut);
       EXPECT_EQ(result.exitCode, 0);
       EXPECT_EQ(result.err, "");
       const std::string lines = reportedLines(result, order, installs);
       EXPECT_FALSE(lines.empty()) << result.out;
-      splitIntoLines(logLines(keyIdLine() + lines), expectedLogLines);
+      expectedLogParts.push_back(logLines(keyIdLine() + lines));
     }
     EXPECT_EQ(installs, std::vector<int>(updateCount, 1));
-    // Every C2V file is one whole document: a state that the key had.
-    const std::vector<std::string> names = snapshotNames();
-    EXPECT_GE(names.size(), 1u);
+    // Every C2V file is one whole document: a state that the key had. The newest one, which the
+    // administrator sends, holds the state the key ended in.
+    std::vector<std::string> names = snapshotNames();
+    ASSERT_GE(names.size(), 1u);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(readBytes(app_ / "C2V" / names.back()), stateAfter(updateCount)) << names.back();
     for (const std::string& name : names) {
       SCOPED_TRACE(name);
       const std::string snapshot = readBytes(app_ / "C2V" / name);
@@ -183,52 +183,17 @@ TEST_F(Concurrency, RunsStartedTogetherInstallEachUpdateOnceAndLeaveWholeFiles) 
       }
       EXPECT_TRUE(isAState) << snapshot;
     }
-    // The log holds a header for each run and every line of every run whole, none cut into by
-    // another run's text. (Under wine, now and then a line of one run replaces one of another
-    // run's lines, as the Windows C library's append mode allows.)
-    if (concurrentAppendsStayWhole()) {
-      int headers = 0;
-      const std::vector<std::string> logged = sortedLogLines(headers);
-      EXPECT_EQ(headers, runCount);
-      std::sort(expectedLogLines.begin(), expectedLogLines.end());
-      EXPECT_EQ(logged, expectedLogLines) << log();
-    }
+    // The log holds a header for each run, each followed by all of that run's lines and nothing
+    // of another run's.
+    int headers = 0;
+    const std::vector<std::string> logged = sortedLogParts(headers);
+    EXPECT_EQ(headers, runCount);
+    std::sort(expectedLogParts.begin(), expectedLogParts.end());
+    EXPECT_EQ(logged, expectedLogParts) << log();
 
     fs::remove_all(app_ / "C2V");
     fs::remove(app_ / "keyfreshen.log");
   }
-}
-
-// The C2V text is written under a temporary name and renamed over the C2V name. A folder in the
-// C2V file's place refuses the rename: the run ends with the message of a C2V file that cannot
-// be opened, and takes its temporary file away.
-TEST_F(EndToEnd, FolderInPlaceOfTheC2vFileFailsItAndLeavesNoTemporaryFile) {
-  issue("update1.v2c");
-  // A folder under each name that the run can give its C2V file until the run is timed out.
-  const std::time_t now = std::time(nullptr);
-  for (int second = 0; second <= 120; ++second) {
-    const std::time_t then = now + second;
-    char stamp[40];
-    std::strftime(stamp, sizeof stamp, "_%y%m%d-%H%M%S", std::localtime(&then));
-    fs::create_directories(app_ / "C2V" / (keyId + std::string(stamp) + ".C2V"));
-  }
-
-  const ProcessResult result = run();
-
-  EXPECT_EQ(result.exitCode, 1);
-  const std::string start = consoleBytes(consoleStart(result) + installed("update1.v2c") +
-                                         u8"Не открыть на запись файл C2V \"" +
-                                         (app_ / "C2V" / keyId).string() + "_");
-  ASSERT_EQ(result.out.substr(0, start.size()), start);
-  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                               std::regex("[0-9]{6}-[0-9]{6}\\.C2V\"" +
-                                          escapedForRegex(consoleBytes("\n\r\n\n")))))
-      << result.out;
-  EXPECT_NE(keyState().find("<update_counter>1<"), std::string::npos);
-  for (const std::string& name : snapshotNames()) {
-    EXPECT_TRUE(fs::is_directory(app_ / "C2V" / name)) << name;
-  }
-  EXPECT_EQ(snapshotNames().size(), 121u);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 
 #include "support/end_to_end.h"
@@ -257,29 +256,6 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
     EXPECT_TRUE(snapshotNames().empty());
     EXPECT_FALSE(fs::exists(app_ / "x"));
   }
-}
-
-// A plain file named "C2V" counts as the subdirectory; the updates are installed and the C2V file
-// cannot be opened.
-TEST_F(EndToEnd, PlainFileNamedC2vLetsUpdatesInstallAndFailsTheC2vFile) {
-  writeBytes(app_ / "C2V", "not a folder");
-  issue("update1.v2c");
-
-  const ProcessResult result = run();
-
-  EXPECT_EQ(result.exitCode, 1);
-  const std::string c2vPath = (app_ / "C2V").string() + (executableName("x") == "x" ? "/" : "\\");
-  const std::string start = consoleBytes(consoleStart(result) + installed("update1.v2c") +
-                                         u8"Не открыть на запись файл C2V \"" + c2vPath +
-                                         keyId + "_");
-  ASSERT_EQ(result.out.substr(0, start.size()), start);
-  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                               std::regex(escapedForRegex(consoleBytes("")) +
-                                          "[0-9]{6}-[0-9]{6}\\.C2V\"" +
-                                          escapedForRegex(consoleBytes("\n\r\n\n")))))
-      << result.out;
-  EXPECT_NE(keyState().find("<update_counter>1<"), std::string::npos);
-  EXPECT_EQ(readBytes(app_ / "C2V"), "not a folder");
 }
 
 // A plain file named "V2C" counts as the subdirectory and holds no updates.

@@ -178,6 +178,7 @@ TEST_F(RussianNames, LogHoldsWindows1251AndTheConsoleTheTerminalsText) {
 
 TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
   writeBytes(app_ / "C2V", "not a folder");
+  const std::string stateBefore = keyState();
 
   const ProcessResult result = runInRussianFolder();
 
@@ -189,15 +190,16 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
   EXPECT_TRUE(std::regex_match(
       log(), std::regex(logHeaderPattern +
                         escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +
-                                                 installed(u8"обновление.v2c") + failureStart)) +
+                                                 failureStart)) +
                         stamp + escapedForRegex(logLines("\n\r\n")))))
       << log();
-  const std::string consoleStartText = consoleBytes(
-      consoleStart(result) + installed(u8"обновление.v2c") + failureStart);
+  // The run ends before the update: the C2V file's place is made sure of first.
+  const std::string consoleStartText = consoleBytes(consoleStart(result) + failureStart);
   ASSERT_EQ(result.out.substr(0, consoleStartText.size()), consoleStartText);
   EXPECT_TRUE(std::regex_match(result.out.substr(consoleStartText.size()),
                                std::regex(stamp + escapedForRegex(consoleBytes("\n\r\n\n")))))
       << result.out;
+  EXPECT_EQ(keyState(), stateBefore);
 }
 
 }  // namespace

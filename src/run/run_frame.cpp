@@ -1,14 +1,18 @@
 #include "run/run_frame.h"
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <string>
 
 #include "files/console_text.h"
 #include "files/directories.h"
+#include "files/file_lock.h"
 #include "files/name_text.h"
+#include "files/path_rules.h"
 #include "files/output_file.h"
 #include "files/program_identity.h"
 #include "run/error_file.h"
@@ -17,6 +21,7 @@
 namespace {
 
 const char logName[] = "keyfreshen.log";
+const char lockName[] = "keyfreshen.lock";
 const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
@@ -52,9 +57,31 @@ std::string ensureWorkingSubdirectory(const char* programPath, const char* name)
   return directory;
 }
 
+// The lock of the program folder, beside the log: two runs that overlap would each store the
+// state they saw, so the newest C2V file could hold an older state than the key's, and their log
+// lines would mix. Where no lock can be had at all (a folder without write permission) the run
+// goes on without one, and the log and the C2V file report what they cannot do.
+std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
+                                                     std::chrono::milliseconds bound) {
+  auto lock = std::make_unique<ExclusiveFileLock>(
+      pathBesideExecutable(log.path().c_str(), lockName), bound, [&console] {
+        console << toConsoleText(" Программа уже работает в этой папке; ожидается окончание "
+                                 "другого запуска")
+                << std::endl;
+      });
+  if (lock->state() == ExclusiveFileLock::State::busy) {
+    std::ostringstream message;
+    message << "Другой запуск программы в этой папке не закончился за отведённое время." << '\n'
+            << "Ключ не изменялся; запустите программу позже." << '\n';
+    throw ErrorFile(message.str());
+  }
+  return lock;
+}
+
 }  // namespace
 
-int runKeyfreshen(const char* programPath, std::ostream& console) {
+int runKeyfreshen(const char* programPath, std::ostream& console,
+                  std::chrono::milliseconds lockWaitBound) {
   printBanner(console);
 
   // A bare name found along PATH names no folder: the program's own file places the files then.
@@ -64,8 +91,13 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
   console << toConsoleText(logLine.str().c_str()) << std::flush;
 
+  // Held to the end of the run, the failure report included.
+  std::unique_ptr<ExclusiveFileLock> lock;
   try {
     try {
+      // Before the log is opened: a run that gives up waiting writes nothing to it (a log never
+      // opened takes no report), so the other run's part of the log stays whole.
+      lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(programFile.c_str(), c2vName);
@@ -79,8 +111,9 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
     console << toConsoleText(report.c_str()) << std::endl;
-    // When the log cannot be opened this writes nothing, and nothing more can be reported.
-    log.write(report.data(), report.size());
+    // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
+    // log cannot be opened this writes nothing, and nothing more can be reported.
+    if (lock) log.write(report.data(), report.size());
     return 1;
   }
   return 0;

@@ -2,9 +2,16 @@
 // place where a failure that ends the run is reported.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 
 // Runs the program started by `programPath` (argument word 0; every file lands beside it),
 // writing the console text to `console`. Returns the process exit code: 0 after success, 1
 // after a failure that ended the run.
-int runKeyfreshen(const char* programPath, std::ostream& console);
+//
+// One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the
+// log from before its log header to the end. A run that finds it held says that it waits and
+// waits at most `lockWaitBound` (the program's own runs: 60 s), then ends with exit code 1
+// before it has written to the log or asked the key.
+int runKeyfreshen(const char* programPath, std::ostream& console,
+                  std::chrono::milliseconds lockWaitBound = std::chrono::seconds(60));

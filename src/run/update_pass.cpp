@@ -2,7 +2,6 @@
 
 #include <pugixml.hpp>
 
-#include <cstdio>
 #include <new>
 #include <sstream>
 #include <string>
@@ -116,34 +115,28 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string
 
 namespace {
 
-// The C2V text goes into a temporary file of this run's own and is renamed over the C2V name when
-// it is whole: two runs in the same second name the same C2V file, and neither may mix its text
-// into the other's, nor may a run that ends halfway leave a part of one. Whatever fails, the
-// temporary file goes, and the messages name the C2V file.
-void writeSnapshot(const std::string& snapshotName, const std::string& snapshotText) {
-  // Both names are resolved by OutputFile alike, so that they lie in one folder.
-  const std::string finalPath = OutputFile(nullptr, snapshotName).path();
-  std::string temporaryPath;
-  bool opened = false;
-  bool written = false;
-  {
-    OutputFile snapshot(nullptr, temporaryNameFor(snapshotName));
-    temporaryPath = snapshot.path();
-    opened = snapshot.open("wb");
-    if (opened) {
-      written = snapshotText.empty() ||
-                snapshot.write(snapshotText.data(), snapshotText.size()) == snapshotText.size();
-    }
-  }
-  // A folder in the C2V file's place refuses the rename as it refused the opening before.
-  if (written && renameOver(temporaryPath, finalPath)) return;
-  std::remove(temporaryPath.c_str());
+[[noreturn]] void failSnapshot(const char* what, const std::string& snapshotName) {
   std::ostringstream message;
-  if (opened && !written) {
-    message << "Ошибка записи в файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
-  } else {
-    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
-  }
+  message << what << " \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
+  fail(message);
+}
+
+// Fills the C2V file's temporary file and renames it over the C2V name: two runs that name the
+// same C2V file never mix their texts, and a run that ends halfway leaves no part of one.
+void storeSnapshot(FileReplacement& snapshot, const std::string& snapshotName,
+                   const std::string& snapshotText) {
+  // A text that did not reach the disk whole (a full disk) records nothing: the part goes with
+  // its temporary file, and a run after the cause is mended records the key's state.
+  if (!snapshot.write(snapshotText)) failSnapshot("Ошибка записи в файл C2V", snapshotName);
+  if (snapshot.putInPlace()) return;
+  // The rename was refused (a folder in the C2V file's place; on Windows a read-only file or one
+  // held open), but the temporary file holds the key's whole state and may be its only record:
+  // it stays, and the report says where.
+  snapshot.keep();
+  std::ostringstream message;
+  message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n'
+          << "Состояние ключа сохранено в файле \""
+          << toWindows1251Name(temporaryNameFor(snapshotName)) << "\"" << '\n';
   fail(message);
 }
 
@@ -182,6 +175,14 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
 
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
+  // The C2V file's place is made sure of before the key can change: its temporary file is created
+  // now, so that a "C2V" that is no folder, a folder without write permission or a name too long
+  // for the system ends the run with the key untouched. Resolved as OutputFile resolves names, so
+  // that a relative "C2V" is the current directory's. Every way out of the run but a C2V file put
+  // in place or kept removes it.
+  FileReplacement snapshot(OutputFile(nullptr, snapshotName).path());
+  if (!snapshot.created()) failSnapshot("Не открыть на запись файл C2V", snapshotName);
+
   const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
   for (const ListedFile& file : updateFiles) {
     tryUpdateFile(file, keyId, snapshotText, log, console);
@@ -191,5 +192,5 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   // state once more so that the C2V file is never left empty.
   if (snapshotText.empty()) snapshotText = readKeyInfo();
 
-  writeSnapshot(snapshotName, snapshotText);
+  storeSnapshot(snapshot, snapshotName, snapshotText);
 }

@@ -11,6 +11,9 @@ struct ListedFile;
 // Appends its report lines to `log` and prints the installation reports on `console`. Returns
 // when the C2V file is written; throws ErrorFile (without a file name) on every failure that ends
 // the run. A failed installation does not end it: it is reported and the next file is tried.
+// No update is installed before the C2V file's temporary file exists in "C2V"; when the C2V file
+// cannot be put in place, that temporary file is kept with the key's state and the failure names
+// it.
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "files/file_replacement.h"
 #include "simkey/document_text.h"
 #include "simkey/file_system.h"
 
@@ -69,21 +70,11 @@ KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key) {
 }
 
 bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
-  const std::string text = keyFileText(key);
-  const std::string temporary = temporaryKeyFileName(path);
-  std::FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() &&
-                 std::fflush(file) == 0 && flushToDisk(file);
-  written = std::fclose(file) == 0 && written;
-  if (written && replaceFile(temporary, path)) return true;
-  std::remove(temporary.c_str());
-  return false;
+  FileReplacement replacement(path);
+  return replacement.write(keyFileText(key)) && replacement.putInPlace();
 }
 
-std::string temporaryKeyFileName(const std::string& path) {
-  return path + "." + std::to_string(currentProcessId()) + ".tmp";
-}
+std::string temporaryKeyFileName(const std::string& path) { return temporaryNameFor(path); }
 
 std::string keyLockFileName(const std::string& path) { return path + ".lock"; }
 

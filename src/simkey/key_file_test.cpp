@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "files/file_replacement.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -185,6 +186,15 @@ TEST(KeyFile, WriteFailsInAMissingFolder) {
   const std::string path = folder.pathOf("missing") + "/key.xml";
   EXPECT_FALSE(writeKeyFile(path, keyOf("1", "v", 1, {})));
   EXPECT_FALSE(std::filesystem::exists(folder.pathOf("missing")));
+}
+
+// Two processes that replace one key file at once must not write into one temporary file: the
+// temporary name carries the process id, and neither it nor the lock file can be taken for the
+// key file itself.
+TEST(KeyFileNames, BelongToTheKeyFileAndTheTemporaryOneToTheProcess) {
+  const std::string path = "keys/key.xml";
+  EXPECT_EQ(temporaryKeyFileName(path), "keys/key.xml." + processIdText() + ".tmp");
+  EXPECT_EQ(keyLockFileName(path), "keys/key.xml.lock");
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <thread>
 
+#include "files/file_lock.h"
 #include "keyaccess/key_api.h"
-#include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
 #include "support/allocation_limit.h"

@@ -30,3 +30,8 @@ std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path& file
 // Keeps an existing file open so that other processes can read it but not rename another file
 // over it. Null where an open file is no obstacle to that (POSIX).
 std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::path& file);
+
+// Holds an exclusive lock on `file` (created when missing) in the way every run of the program
+// locks its folder's lock file: flock on POSIX, LockFileEx on the first byte on Windows. Null
+// when the lock cannot be had.
+std::unique_ptr<ExclusiveHold> lockAsARunDoes(const std::filesystem::path& file);

@@ -1,5 +1,7 @@
 #include "support/file_faults.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,4 +17,29 @@ std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path&) { r
 
 std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::path&) {
   return nullptr;
+}
+
+namespace {
+
+class PosixLock : public ExclusiveHold {
+ public:
+  explicit PosixLock(int descriptor) : descriptor_(descriptor) {}
+  ~PosixLock() override { close(descriptor_); }
+  PosixLock(const PosixLock&) = delete;
+  PosixLock& operator=(const PosixLock&) = delete;
+
+ private:
+  int descriptor_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExclusiveHold> lockAsARunDoes(const std::filesystem::path& file) {
+  const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) return nullptr;
+  if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+    close(descriptor);
+    return nullptr;
+  }
+  return std::make_unique<PosixLock>(descriptor);
 }

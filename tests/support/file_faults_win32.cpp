@@ -51,3 +51,35 @@ std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::pat
   if (handle == INVALID_HANDLE_VALUE) return nullptr;
   return std::make_unique<WindowsHold>(handle);
 }
+
+namespace {
+
+class WindowsLock : public ExclusiveHold {
+ public:
+  explicit WindowsLock(HANDLE file) : file_(file) {}
+  ~WindowsLock() override {
+    OVERLAPPED start{};
+    UnlockFileEx(file_, 0, 1, 0, &start);
+    CloseHandle(file_);
+  }
+  WindowsLock(const WindowsLock&) = delete;
+  WindowsLock& operator=(const WindowsLock&) = delete;
+
+ private:
+  HANDLE file_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExclusiveHold> lockAsARunDoes(const std::filesystem::path& file) {
+  const HANDLE handle = CreateFileA(file.string().c_str(), GENERIC_READ | GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  OVERLAPPED start{};
+  if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &start)) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  return std::make_unique<WindowsLock>(handle);
+}

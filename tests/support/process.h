@@ -1,7 +1,9 @@
 // Test support: runs a program as a separate process and collects what it printed.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +13,25 @@ struct ProcessResult {
   std::string out;        // standard output, bytes as written
   std::string err;        // standard error
   bool timedOut = false;  // killed for outrunning ProcessOptions::timeoutSeconds
+};
+
+// The standard output of a running program as it comes, for a test that acts on what the program
+// has said so far (from another thread than the one that runs it).
+class OutputWatch {
+ public:
+  // Waits until the output holds `text`, the program has closed its output, or `timeoutSeconds`
+  // have passed. True when the output holds `text`.
+  bool waitFor(const std::string& text, int timeoutSeconds);
+
+  // For the reader of the program's output.
+  void add(const char* bytes, std::size_t count);
+  void close();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string seen_;
+  bool closed_ = false;
 };
 
 struct ProcessOptions {
@@ -26,6 +47,8 @@ struct ProcessOptions {
   // The largest file, in bytes, that the program may write; a write past it fails (EFBIG) rather
   // than ending the program. 0: no limit. Only where fileSizeLimitSupported() says so.
   std::uint64_t fileSizeLimit = 0;
+  // Also receives the standard output as it comes, when not null; it must outlive the run.
+  OutputWatch* watch = nullptr;
 };
 
 // Runs the program to its end. Throws std::runtime_error when it cannot be started, or when
@@ -53,11 +76,6 @@ std::string consoleBytes(const std::string& utf8Text);
 // line, its working directory): UTF-8 on POSIX (under a UTF-8 locale); the ANSI code page,
 // Windows-1251 under a Russian locale, on Windows.
 std::string ansiText(const std::string& utf8Text);
-
-// True where programs that append to one log at the same time keep every line of each whole
-// (POSIX: each report is one write to a file opened with O_APPEND). The Windows C library's
-// append mode seeks to the end and then writes, so a line of one run may land on another's.
-bool concurrentAppendsStayWhole();
 
 // The name of the program file of a program named `name` on this platform.
 std::string executableName(const std::string& name);

@@ -16,8 +16,6 @@ std::string platformPath(const std::string& path) { return path; }
 
 bool fileSizeLimitSupported() { return true; }
 
-bool concurrentAppendsStayWhole() { return true; }
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -25,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // Reads both pipes to their end. When `deadline` passes first, kills the child and reads on
 // until the pipes close; true then.
 bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t child,
-              const Clock::time_point* deadline) {
+              const Clock::time_point* deadline, OutputWatch* watch) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
   int open = 2;
   bool killed = false;
@@ -52,7 +50,9 @@ bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t ch
       const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
       if (n > 0) {
         (i == 0 ? out : err).append(buffer, static_cast<std::size_t>(n));
+        if (i == 0 && watch) watch->add(buffer, static_cast<std::size_t>(n));
       } else if (n == 0 || errno != EINTR) {
+        if (i == 0 && watch) watch->close();
         close(fds[i].fd);
         fds[i].fd = -1;
         --open;
@@ -124,7 +124,7 @@ ProcessResult finishProcess(const StartedProcess& started, const ProcessOptions&
   const Clock::time_point deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
   ProcessResult result;
   result.timedOut = readBoth(started.outFd, started.errFd, result.out, result.err, pid,
-                             options.timeoutSeconds > 0 ? &deadline : nullptr);
+                             options.timeoutSeconds > 0 ? &deadline : nullptr, options.watch);
   int status = 0;
   // A program may close its output and still go on: the deadline holds until it ends.
   bool ended = false;

@@ -11,8 +11,6 @@
 
 bool fileSizeLimitSupported() { return false; }
 
-bool concurrentAppendsStayWhole() { return false; }
-
 std::string platformPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
   // wine maps the Unix root to drive Z:.
@@ -71,11 +69,15 @@ std::string environmentBlock(const std::vector<std::pair<std::string, std::strin
   return block + '\0';
 }
 
-std::string readAll(HANDLE pipe) {
+std::string readAll(HANDLE pipe, OutputWatch* watch) {
   std::string data;
   char buffer[65536];
   DWORD n = 0;
-  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) data.append(buffer, n);
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0) {
+    data.append(buffer, n);
+    if (watch) watch->add(buffer, n);
+  }
+  if (watch) watch->close();
   return data;
 }
 
@@ -134,8 +136,9 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   started->outRead = outRead;
   started->errRead = errRead;
   StartedProcess& one = *started;
-  one.outReader = std::thread([&one] { one.result.out = readAll(one.outRead); });
-  one.errReader = std::thread([&one] { one.result.err = readAll(one.errRead); });
+  OutputWatch* watch = options.watch;
+  one.outReader = std::thread([&one, watch] { one.result.out = readAll(one.outRead, watch); });
+  one.errReader = std::thread([&one] { one.result.err = readAll(one.errRead, nullptr); });
   return started;
 }
 

@@ -1,0 +1,48 @@
+// The run frame's lock of the program folder. This test program's key API is the scripted fake
+// of update_pass_test.cpp; a run that ends at the lock never reaches it, which the folders and
+// the log that such a run never makes show.
+#include "run/run_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "files/console_text.h"
+#include "files/file_lock.h"
+#include "support/test_folder.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Another run holds the folder's lock past the bound: this one says that it waits, then gives
+// up with a report on the console only, before it opens the log, makes a folder or asks the key.
+TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
+  const TestFolder folder;
+  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"));
+  ASSERT_TRUE(otherRun.held());
+  std::ostringstream console;
+
+  EXPECT_EQ(runKeyfreshen(folder.pathOf("keyfreshen").c_str(), console, 300ms), 1);
+
+  const std::string end =
+      toConsoleText(" Программа уже работает в этой папке; ожидается окончание другого запуска") +
+      "\n" +
+      toConsoleText("Другой запуск программы в этой папке не закончился за отведённое время.\n"
+                    "Ключ не изменялся; запустите программу позже.\n\r\n") +
+      "\n";
+  const std::string shown = console.str();
+  ASSERT_GE(shown.size(), end.size());
+  EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+  // The log-name line comes just before, once.
+  EXPECT_NE(shown.find(toConsoleText("---- Лог файл :\"")), std::string::npos);
+  for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(std::filesystem::exists(folder / name));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// End-to-end tests of the C2V file's place. A run makes sure of it before the first installation,
+// by creating the C2V file's temporary file in "C2V": where it cannot, the run ends with the key
+// untouched. A C2V file that cannot be put in place at the end leaves the temporary file whole,
+// with the key's new state, and the report names it: the key never changes without a record.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end.h"
+#include "support/file_faults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
+
+class C2vPlace : public EndToEnd {
+ protected:
+  // The entries of "C2V" whose names end in ".tmp".
+  std::vector<std::string> temporaryFiles() const {
+    std::vector<std::string> names;
+    for (const std::string& name : snapshotNames()) {
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tmp") names.push_back(name);
+    }
+    return names;
+  }
+
+  // Calls `obstruct` for the C2V file's name of every second from now until a run is timed out,
+  // so that whichever second the run names its C2V file in, that name is taken.
+  template <typename Obstruct>
+  void obstructEveryC2vName(Obstruct obstruct) {
+    fs::create_directories(app_ / "C2V");
+    const std::time_t now = std::time(nullptr);
+    for (int second = 0; second <= 120; ++second) {
+      const std::time_t then = now + second;
+      char stamp[40];
+      std::strftime(stamp, sizeof stamp, "_%y%m%d-%H%M%S", std::localtime(&then));
+      obstruct(app_ / "C2V" / (keyId + std::string(stamp) + ".C2V"));
+    }
+  }
+};
+
+// A "C2V" that cannot take the C2V file: the run ends after naming it, before any update is
+// installed, with the message of a C2V file that cannot be opened. The key keeps its state.
+TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
+  writeBytes(app_ / "C2V", "not a folder");
+  issue("update1.v2c");
+  const std::string stateBefore = keyState();
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string failure = u8"Не открыть на запись файл C2V \"" + (app_ / "C2V" / keyId).string() + "_";
+  const std::string stamp = "[0-9]{6}-[0-9]{6}\\.C2V\"";
+  const std::string start = consoleBytes(consoleStart(result) + failure);
+  ASSERT_EQ(result.out.substr(0, start.size()), start);
+  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
+                               std::regex(stamp + escapedForRegex(consoleBytes("\n\r\n\n")))))
+      << result.out;
+  EXPECT_TRUE(std::regex_match(log(), std::regex(logHeaderPattern +
+                                                 escapedForRegex(logLines(keyIdLine() + failure)) +
+                                                 stamp + escapedForRegex(logLines("\n\r\n")))))
+      << log();
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(readBytes(app_ / "C2V"), "not a folder");
+}
+
+// The final C2V name is taken by something that refuses the rename. The updates were installed:
+// the temporary file stays in "C2V", whole, with the key's new state, and the report names it
+// after the usual message. The obstacle is left as it was.
+TEST_F(C2vPlace, NameThatCannotBeReplacedKeepsTheWholeTemporaryFile) {
+  // Windows also refuses a rename over a read-only file; wine replaces one all the same, so the
+  // file held open stands for the files that Windows keeps.
+  enum class Obstacle {
+    folder,        // a folder with a file in it
+    fileHeldOpen,  // Windows: open without sharing deletion
+  };
+  const struct {
+    const char* what;
+    Obstacle obstacle;
+  } cases[] = {
+      {"a folder that is not empty", Obstacle::folder},
+      {"a file held open by another program", Obstacle::fileHeldOpen},
+  };
+  int counter = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(app_ / "C2V");
+    fs::remove_all(app_ / "V2C");
+    fs::remove(app_ / "keyfreshen.log");
+    std::vector<std::unique_ptr<ExclusiveHold>> holds;
+    bool madeHere = true;
+    obstructEveryC2vName([&](const fs::path& name) {
+      if (c.obstacle == Obstacle::folder) {
+        writeBytes(name / "inside", "x");
+        return;
+      }
+      writeBytes(name, "an older state");
+      holds.push_back(holdAgainstReplacement(name));
+      madeHere = madeHere && holds.back() != nullptr;
+    });
+    if (!madeHere) {
+      // POSIX renames over an open file all the same.
+      std::cout << "[ SKIPPED  ] " << c.what << ": no obstacle to a rename here\n";
+      continue;
+    }
+    issue("update1.v2c", {"--counter", std::to_string(++counter)});
+
+    const ProcessResult result = run();
+
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string c2v = (app_ / "C2V" / keyId).string() + "_";
+    const std::string start =
+        consoleBytes(consoleStart(result) + installed("update1.v2c") +
+                     u8"Не открыть на запись файл C2V \"" + c2v);
+    ASSERT_EQ(result.out.substr(0, start.size()), start);
+    // The same C2V name twice, the second time with the process id and ".tmp" after it.
+    std::smatch shown;
+    const std::string rest = result.out.substr(start.size());
+    ASSERT_TRUE(std::regex_match(
+        rest, shown,
+        std::regex("([0-9]{6}-[0-9]{6}\\.C2V)\"" +
+                   escapedForRegex(consoleBytes(u8"\nСостояние ключа сохранено в файле \"" + c2v)) +
+                   "\\1\\.([0-9]+)\\.tmp\"" + escapedForRegex(consoleBytes("\n\r\n\n")))))
+        << result.out;
+    const std::string kept = keyId + ("_" + shown[1].str()) + "." + shown[2].str() + ".tmp";
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("update1.v2c") +
+                              u8"Не открыть на запись файл C2V \"" + c2v + shown[1].str() +
+                              u8"\"\nСостояние ключа сохранено в файле \"" + c2v + shown[1].str() +
+                              "." + shown[2].str() + ".tmp\"\n\r\n"}));
+    // The key's new state is in the kept file, and nowhere else.
+    const std::string state = keyState();
+    EXPECT_NE(state.find("<update_counter>" + std::to_string(counter) + "<"), std::string::npos);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{kept});
+    EXPECT_EQ(readBytes(app_ / "C2V" / kept), state);
+    const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1].str()));
+    if (c.obstacle == Obstacle::folder) {
+      EXPECT_EQ(readBytes(obstacle / "inside"), "x");
+    } else {
+      EXPECT_EQ(readBytes(obstacle), "an older state");
+    }
+    holds.clear();
+  }
+}
+
+}  // namespace
