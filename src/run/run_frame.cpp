@@ -6,7 +6,6 @@
 #include <sstream>
 #include <string>
 
-#include "files/console_text.h"
 #include "files/directories.h"
 #include "files/name_text.h"
 #include "files/output_file.h"
@@ -21,15 +20,15 @@ const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
 void printBanner(std::ostream& console) {
-  console << toConsoleText(" Утилита обновления ключа HASP Sentinel.") << std::endl;
+  console << " Утилита обновления ключа HASP Sentinel." << std::endl;
   const std::string copyright = " Copyright (c) " + versionValue("CompanyName");
-  console << toConsoleText(copyright.c_str()) << std::endl;
+  console << copyright << std::endl;
   console << std::endl
-          << toConsoleText("версия ") << versionValue("ProductVersion") << toConsoleText(" от ")
+          << "версия " << versionValue("ProductVersion") << " от "
           << buildDateText() << std::endl
-          << toConsoleText(" Файлы обновления V2C должны располагаться в поддиректории \"V2C\",")
+          << " Файлы обновления V2C должны располагаться в поддиректории \"V2C\","
           << std::endl
-          << toConsoleText(" файлы снимка ключа C2V в поддиректории \"C2V\". ") << std::endl;
+          << " файлы снимка ключа C2V в поддиректории \"C2V\". " << std::endl;
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
@@ -62,7 +61,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
   OutputFile log(programFile.c_str(), logName);
   std::ostringstream logLine;
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
-  console << toConsoleText(logLine.str().c_str()) << std::flush;
+  console << logLine.str() << std::flush;
 
   try {
     try {
@@ -78,7 +77,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console) {
     }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
-    console << toConsoleText(report.c_str()) << std::endl;
+    console << report << std::endl;
     // When the log cannot be opened this writes nothing, and nothing more can be reported.
     log.write(report.data(), report.size());
     return 1;
