@@ -26,6 +26,10 @@ struct ProcessOptions {
   // The largest file, in bytes, that the program may write; a write past it fails (EFBIG) rather
   // than ending the program. 0: no limit. Only where fileSizeLimitSupported() says so.
   std::uint64_t fileSizeLimit = 0;
+  // Standard output a pipe whose reader has gone before the program starts (a pipe into a
+  // program that ended): every write to it fails, and on POSIX raises SIGPIPE, at its default
+  // action as a shell leaves it. ProcessResult::out stays empty.
+  bool outputReaderGone = false;
 };
 
 // Runs the program to its end. Throws std::runtime_error when it cannot be started, or when
