@@ -1,5 +1,7 @@
 #include "files/console_writer.h"
 
+#include <new>
+
 #include "files/console_text.h"
 
 ConsoleWriter::ConsoleWriter(std::ostream& byteStream) : ConsoleWriter(byteStream, false) {}
@@ -14,7 +16,14 @@ ConsoleWriter ConsoleWriter::forStandardOutput(std::ostream& standardOutput) {
   return ConsoleWriter(standardOutput, standardOutputTakesCharacters());
 }
 
-ConsoleWriter::~ConsoleWriter() { writeHeld(); }
+ConsoleWriter::~ConsoleWriter() {
+  // A destructor must not throw: text that cannot be converted for lack of memory is lost from
+  // the console only; the log has every report.
+  try {
+    writeHeld();
+  } catch (const std::bad_alloc&) {
+  }
+}
 
 ConsoleWriter::int_type ConsoleWriter::overflow(int_type c) {
   if (!writeHeld()) return traits_type::eof();
