@@ -310,4 +310,21 @@ TEST_F(EndToEnd, LogThatCannotBeOpenedIsReportedWithItsFullPath) {
   EXPECT_EQ(keyState(), stateBefore);
 }
 
+// Output piped into a program that has ended (`keyfreshen | head -n 7`): every console write
+// fails, and none of them may end the run between the key's change and its C2V file.
+TEST_F(EndToEnd, OutputWhoseReaderHasGoneStillGetsTheKeysStateStored) {
+  issue("update1.v2c", {"--feature", "5"});
+  ProcessOptions options;
+  options.outputReaderGone = true;
+
+  const ProcessResult result = run(options);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
+                            installed("update1.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
 }  // namespace

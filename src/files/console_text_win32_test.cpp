@@ -1,5 +1,6 @@
-// The console's code page on Windows: the OEM code page of a Russian system, 866. The tests run
-// under a Russian locale (wine takes it from LC_ALL=ru_RU.UTF-8).
+// The console's code page on Windows: 866 on a Russian system, both as the OEM code page and as
+// the output code page of a new console. The tests run under a Russian locale (wine takes it from
+// LC_ALL=ru_RU.UTF-8); console_writer_win32_test.cpp sets other output code pages.
 #include "files/console_text.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,14 @@
 #include <clocale>
 #include <iostream>
 
+#include "files/console_writer.h"
 #include "run/run_frame.h"
 
 int main(int argc, char* argv[]) {
   // The console text follows the user's locale (its character set); nothing else depends on it.
   std::setlocale(LC_ALL, "");
   const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
-  return runKeyfreshen(programPath, std::cout);
+  ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
+  std::ostream console(&consoleWriter);
+  return runKeyfreshen(programPath, console);
 }

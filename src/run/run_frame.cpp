@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "files/console_text.h"
 #include "files/directories.h"
 #include "files/file_lock.h"
 #include "files/name_text.h"
@@ -26,15 +25,15 @@ const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
 void printBanner(std::ostream& console) {
-  console << toConsoleText(" Утилита обновления ключа HASP Sentinel.") << std::endl;
+  console << " Утилита обновления ключа HASP Sentinel." << std::endl;
   const std::string copyright = " Copyright (c) " + versionValue("CompanyName");
-  console << toConsoleText(copyright.c_str()) << std::endl;
+  console << copyright << std::endl;
   console << std::endl
-          << toConsoleText("версия ") << versionValue("ProductVersion") << toConsoleText(" от ")
+          << "версия " << versionValue("ProductVersion") << " от "
           << buildDateText() << std::endl
-          << toConsoleText(" Файлы обновления V2C должны располагаться в поддиректории \"V2C\",")
+          << " Файлы обновления V2C должны располагаться в поддиректории \"V2C\","
           << std::endl
-          << toConsoleText(" файлы снимка ключа C2V в поддиректории \"C2V\". ") << std::endl;
+          << " файлы снимка ключа C2V в поддиректории \"C2V\". " << std::endl;
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
@@ -65,8 +64,7 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
                                                      std::chrono::milliseconds bound) {
   auto lock = std::make_unique<ExclusiveFileLock>(
       pathBesideExecutable(log.path().c_str(), lockName), bound, [&console] {
-        console << toConsoleText(" Программа уже работает в этой папке; ожидается окончание "
-                                 "другого запуска")
+        console << " Программа уже работает в этой папке; ожидается окончание другого запуска"
                 << std::endl;
       });
   if (lock->state() == ExclusiveFileLock::State::busy) {
@@ -89,7 +87,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
   OutputFile log(programFile.c_str(), logName);
   std::ostringstream logLine;
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
-  console << toConsoleText(logLine.str().c_str()) << std::flush;
+  console << logLine.str() << std::flush;
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -110,7 +108,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
     }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
-    console << toConsoleText(report.c_str()) << std::endl;
+    console << report << std::endl;
     // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
     // log cannot be opened this writes nothing, and nothing more can be reported.
     if (lock) log.write(report.data(), report.size());

@@ -6,7 +6,8 @@
 #include <ostream>
 
 // Runs the program started by `programPath` (argument word 0; every file lands beside it),
-// writing the console text to `console`. Returns the process exit code: 0 after success, 1
+// writing the console text to `console` in Windows-1251, as the log gets it (the program's
+// `console` is a stream over a ConsoleWriter, which brings it to the console). Returns the process exit code: 0 after success, 1
 // after a failure that ended the run.
 //
 // One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the

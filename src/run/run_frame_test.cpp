@@ -10,7 +10,6 @@
 #include <sstream>
 #include <string>
 
-#include "files/console_text.h"
 #include "files/file_lock.h"
 #include "support/test_folder.h"
 
@@ -28,17 +27,16 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
 
   EXPECT_EQ(runKeyfreshen(folder.pathOf("keyfreshen").c_str(), console, 300ms), 1);
 
+  // The console stream takes the Windows-1251 text; the console writer converts it.
   const std::string end =
-      toConsoleText(" Программа уже работает в этой папке; ожидается окончание другого запуска") +
-      "\n" +
-      toConsoleText("Другой запуск программы в этой папке не закончился за отведённое время.\n"
-                    "Ключ не изменялся; запустите программу позже.\n\r\n") +
-      "\n";
+      " Программа уже работает в этой папке; ожидается окончание другого запуска\n"
+      "Другой запуск программы в этой папке не закончился за отведённое время.\n"
+      "Ключ не изменялся; запустите программу позже.\n\r\n\n";
   const std::string shown = console.str();
   ASSERT_GE(shown.size(), end.size());
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   // The log-name line comes just before, once.
-  EXPECT_NE(shown.find(toConsoleText("---- Лог файл :\"")), std::string::npos);
+  EXPECT_NE(shown.find("---- Лог файл :\""), std::string::npos);
   for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(std::filesystem::exists(folder / name));

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "files/console_text.h"
 #include "files/directories.h"
 #include "files/file_lists.h"
 #include "files/name_text.h"
@@ -38,7 +37,7 @@ std::string readKeyInfo() {
 
 void report(OutputFile& log, std::ostream& console, const std::string& line) {
   log.write(line.data(), line.size());
-  console << toConsoleText(line.c_str()) << std::flush;
+  console << line << std::flush;
 }
 
 // The report line of an update file that was not installed, the reason directly after the hyphen.

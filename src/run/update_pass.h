@@ -8,7 +8,8 @@
 class OutputFile;
 struct ListedFile;
 
-// Appends its report lines to `log` and prints the installation reports on `console`. Returns
+// Appends its report lines to `log` and prints the installation reports on `console`, both in
+// Windows-1251. Returns
 // when the C2V file is written; throws ErrorFile (without a file name) on every failure that ends
 // the run. A failed installation does not end it: it is reported and the next file is tried.
 // No update is installed before the C2V file's temporary file exists in "C2V"; when the C2V file

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "files/console_text.h"
 #include "files/file_lists.h"
 #include "files/output_file.h"
 #include "support/allocation_limit.h"
@@ -111,7 +110,7 @@ class UpdatePass : public testing::Test {
   fs::path c2v_ = folder_.pathOf("C2V");
   fs::path v2c_ = folder_.pathOf("V2C");
   OutputFile log_{nullptr, folder_.pathOf("test.log")};
-  std::ostringstream console_;
+  std::ostringstream console_;  // what the pass writes to the console: Windows-1251, as the log
 };
 
 const char update42[] =
@@ -172,7 +171,7 @@ TEST_F(UpdatePass, FailedInstallKeepsTheStateAndUnknownStatusesAreWorded) {
 
   EXPECT_EQ(run(), "");
 
-  EXPECT_EQ(console_.str(), toConsoleText(" Ошибка при обновлении из файла \"u.v2c\" -Unknown error\n"));
+  EXPECT_EQ(console_.str(), " Ошибка при обновлении из файла \"u.v2c\" -Unknown error\n");
   EXPECT_EQ(onlySnapshot(), keyInfo);
 }
 
@@ -256,7 +255,7 @@ TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
       " Прошло обновление из файла \"1-at-bound.v2c\"\n"
       " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\n"
       " Прошло обновление из файла \"3-plain.v2c\"\n";
-  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  EXPECT_EQ(console_.str(), lines);
   EXPECT_EQ(logText(),
             " Ищется обновление для ключа с id=42\r\n"
             " Прошло обновление из файла \"1-at-bound.v2c\"\r\n"
@@ -285,7 +284,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone)
   }
   const std::string lines =
       bigFileOutOfMemory + std::string(" Прошло обновление из файла \"next.v2c\"\n");
-  EXPECT_EQ(console_.str(), toConsoleText(lines.c_str()));
+  EXPECT_EQ(console_.str(), lines);
   ASSERT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.installed[0].find("<pad>"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), "<ack/>");
@@ -301,7 +300,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
     const AllocationLimit limit(1 << 20);
     EXPECT_EQ(run(), "");
   }
-  EXPECT_EQ(console_.str(), toConsoleText(bigFileOutOfMemory));
+  EXPECT_EQ(console_.str(), bigFileOutOfMemory);
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.infoRequests, 2);
   EXPECT_EQ(onlySnapshot(), "<state asked again/>");
@@ -317,7 +316,7 @@ TEST_F(UpdatePass, FileWithoutAPathToOpenItByIsReported) {
 
   const char line[] = " Ошибка при обновлении из файла \"upd_?.v2c\" -"
                       "Не открыть файл: имя содержит символы вне кодовой страницы\n";
-  EXPECT_EQ(console_.str(), toConsoleText(line));
+  EXPECT_EQ(console_.str(), line);
   EXPECT_EQ(logText(), " Ошибка при обновлении из файла \"upd_?.v2c\" -"
                        "Не открыть файл: имя содержит символы вне кодовой страницы\r\n");
   EXPECT_TRUE(key.installed.empty());

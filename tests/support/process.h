@@ -49,6 +49,10 @@ struct ProcessOptions {
   std::uint64_t fileSizeLimit = 0;
   // Also receives the standard output as it comes, when not null; it must outlive the run.
   OutputWatch* watch = nullptr;
+  // Standard output a pipe whose reader has gone before the program starts (a pipe into a
+  // program that ended): every write to it fails, and on POSIX raises SIGPIPE, at its default
+  // action as a shell leaves it. ProcessResult::out stays empty.
+  bool outputReaderGone = false;
 };
 
 // Runs the program to its end. Throws std::runtime_error when it cannot be started, or when

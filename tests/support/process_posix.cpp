@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t child,
               const Clock::time_point* deadline, OutputWatch* watch) {
   pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-  int open = 2;
+  int open = (outFd >= 0 ? 1 : 0) + (errFd >= 0 ? 1 : 0);
   bool killed = false;
   char buffer[65536];
   while (open > 0) {
@@ -76,14 +76,19 @@ struct StartedProcess {
 StartedProcess startProcess(const ProcessOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe(outPipe) != 0 || pipe(errPipe) != 0) throw std::runtime_error("pipe failed");
+  if (options.outputReaderGone) {
+    close(outPipe[0]);
+    outPipe[0] = -1;
+  }
 
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     dup2(outPipe[1], 1);
     dup2(errPipe[1], 2);
-    close(outPipe[0]);
+    if (outPipe[0] >= 0) close(outPipe[0]);
     close(outPipe[1]);
+    if (options.outputReaderGone) signal(SIGPIPE, SIG_DFL);
     close(errPipe[0]);
     close(errPipe[1]);
     const int devNull = ::open("/dev/null", O_RDONLY);
@@ -114,7 +119,7 @@ StartedProcess startProcess(const ProcessOptions& options) {
   close(outPipe[1]);
   close(errPipe[1]);
   // Children started later must not inherit these ends: a pipe stays open while any holder lives.
-  fcntl(outPipe[0], F_SETFD, FD_CLOEXEC);
+  if (outPipe[0] >= 0) fcntl(outPipe[0], F_SETFD, FD_CLOEXEC);
   fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
   return {pid, outPipe[0], errPipe[0]};
 }

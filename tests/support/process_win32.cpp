@@ -101,6 +101,10 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   }
   SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(errRead, HANDLE_FLAG_INHERIT, 0);
+  if (options.outputReaderGone) {
+    CloseHandle(outRead);
+    outRead = nullptr;
+  }
   HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
 
@@ -129,7 +133,7 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   CloseHandle(errWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!created) {
-    CloseHandle(outRead);
+    if (outRead) CloseHandle(outRead);
     CloseHandle(errRead);
     throw std::runtime_error("cannot start " + program);
   }
@@ -137,7 +141,9 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   started->errRead = errRead;
   StartedProcess& one = *started;
   OutputWatch* watch = options.watch;
-  one.outReader = std::thread([&one, watch] { one.result.out = readAll(one.outRead, watch); });
+  if (one.outRead) {
+    one.outReader = std::thread([&one, watch] { one.result.out = readAll(one.outRead, watch); });
+  }
   one.errReader = std::thread([&one] { one.result.err = readAll(one.errRead, nullptr); });
   return started;
 }
@@ -153,14 +159,14 @@ ProcessResult finishProcess(StartedProcess& started, const ProcessOptions& optio
     started.result.timedOut = true;
   }
   // The pipes close with the program, which started nothing that could hold them open.
-  started.outReader.join();
+  if (started.outReader.joinable()) started.outReader.join();
   started.errReader.join();
   DWORD exitCode = 0;
   GetExitCodeProcess(process, &exitCode);
   started.result.exitCode = static_cast<int>(exitCode);
   CloseHandle(process);
   CloseHandle(started.process.hThread);
-  CloseHandle(started.outRead);
+  if (started.outRead) CloseHandle(started.outRead);
   CloseHandle(started.errRead);
   return started.result;
 }
