@@ -20,8 +20,8 @@ struct ListedFile {
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
 // included) and are not directories, in the order of findEntries: sorted by name, on Windows as
-// NTFS orders names, on POSIX byte by byte. Empty when the directory is missing, empty or unreadable;
-// subdirectories are not entered.
+// NTFS orders names, on POSIX byte by byte. Empty when the directory is missing, empty or
+// unreadable; subdirectories are not entered.
 std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as

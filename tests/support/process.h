@@ -26,6 +26,9 @@ struct ProcessOptions {
   // The largest file, in bytes, that the program may write; a write past it fails (EFBIG) rather
   // than ending the program. 0: no limit. Only where fileSizeLimitSupported() says so.
   std::uint64_t fileSizeLimit = 0;
+  // `program`, `argv0` and `workingDirectory` are UTF-8 rather than the platform's own bytes: on
+  // Windows they then reach the system as wide text and may hold what the ANSI code page lacks.
+  bool utf8Names = false;
 };
 
 // Runs the program to its end. Throws std::runtime_error when it cannot be started, or when
@@ -53,6 +56,11 @@ std::string consoleBytes(const std::string& utf8Text);
 // line, its working directory): UTF-8 on POSIX (under a UTF-8 locale); the ANSI code page,
 // Windows-1251 under a Russian locale, on Windows.
 std::string ansiText(const std::string& utf8Text);
+
+// The path by which a program of this platform names an existing file or folder given in UTF-8:
+// on POSIX its bytes; on Windows the ANSI code page's, in the short form that the system keeps
+// for it where the code page lacks one of its characters (empty where it keeps none).
+std::string ansiPathOf(const std::string& utf8Path);
 
 // True where programs that append to one log at the same time keep every line of each whole
 // (POSIX: each report is one write to a file opened with O_APPEND). The Windows C library's
