@@ -14,17 +14,23 @@ std::string ensureSubdirectory(const char* programPath, const std::string& name)
 bool createDirectoryOrExisting(const std::string& path);
 
 struct DirectoryEntry {
-  std::string name;      // the entry's name as the enumeration spells it, without directory
-  // The name by which the entry opens: `name`, unless the enumeration could not spell the name
-  // in the code page (Windows), where it is the entry's short name, or empty when there is none.
+  // The entry's name for messages, without directory: on Windows as the ANSI calls spell it, a
+  // look-alike or '?' for each character that the code page lacks.
+  std::string name;
+  // The name that opens this entry and no other: the entry's own name where the code page holds
+  // it exactly, else (Windows) its short name; empty when the entry cannot be opened.
   std::string openName;
-  bool isDirectory;      // subdirectories and the entries "." and ".."
+  bool isDirectory;  // subdirectories and the entries "." and ".."
+  // False when no name of the entry can be spelt exactly as one name in the code page (Windows:
+  // a name beyond the code page on a volume without short names); the entry cannot be opened.
+  bool isOpenable;
 };
 
 // The entries that match the search text (a directory, a separator and a wildcard pattern such
-// as "*"). On Windows in the order the enumeration delivers them (sorted by name on NTFS); on
-// POSIX sorted by name, byte by byte as strcmp compares. Empty when the directory is missing or
-// cannot be read; an enumeration that stops early gives what it delivered so far.
+// as "*"), sorted by name: on Windows as NTFS orders names (ignoring the case of letters, by
+// their UTF-16 code units), whatever order the volume lists them in; on POSIX byte by byte as
+// strcmp compares. Empty when the directory is missing or cannot be read; an enumeration that
+// stops early gives what it delivered so far.
 std::vector<DirectoryEntry> findEntries(const std::string& searchText);
 
 // True when `path`, with symbolic links followed, is a plain file: one whose opening and reading

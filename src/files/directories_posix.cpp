@@ -54,7 +54,8 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
     // as Windows does.
     if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
-    entries.push_back({entry->d_name, entry->d_name, isDirectoryEntry(directory, *entry)});
+    // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
+    entries.push_back({entry->d_name, entry->d_name, isDirectoryEntry(directory, *entry), true});
   }
   // readdir delivers names in the file system's own order (a hash order on ext4), which would
   // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp

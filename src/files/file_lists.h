@@ -7,17 +7,21 @@
 
 // One listed file: the path to open it by, and its name for messages.
 struct ListedFile {
-  // `directory`, a separator unless it ends with one, and the name by which the file opens; empty
-  // when it cannot be opened by any name (Windows: a name beyond the code page, no short name).
+  // `directory`, a separator unless it ends with one, and the name that opens this file and no
+  // other; empty when the file cannot be opened (isOpenable).
   std::string path;
-  // The file's name as the enumeration spells it ('?' for characters beyond the code page).
+  // The file's name as the ANSI calls spell it (Windows: a look-alike or '?' for each character
+  // that the code page lacks), for messages only.
   std::string name;
+  // False when the file has no name that the program can open it by (Windows: a name beyond the
+  // code page on a volume without short names).
+  bool isOpenable;
 };
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
-// included) and are not directories, in the order of findEntries: the enumeration's on Windows,
-// sorted by name on POSIX. Empty when the directory is missing, empty or unreadable;
-// subdirectories are not entered.
+// included) and are not directories, in the order of findEntries: sorted by name, on Windows as
+// NTFS orders names, on POSIX byte by byte. Empty when the directory is missing, empty or
+// unreadable; subdirectories are not entered.
 std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as

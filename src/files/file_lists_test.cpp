@@ -59,6 +59,7 @@ TEST(ListFiles, NameForMessagesIsTheEntrysNameAndThePathOpensIt) {
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "update 1.v2c");
   EXPECT_EQ(files[0].path, folder.pathOf("update 1.v2c"));
+  EXPECT_TRUE(files[0].isOpenable);
   EXPECT_EQ(readBytes(files[0].path), "<hasp_info/>");
 }
 

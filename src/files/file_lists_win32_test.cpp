@@ -52,22 +52,39 @@ TEST(ListFilesWin32, HiddenSystemAndReadOnlyFilesAreListed) {
   EXPECT_EQ(files, (std::vector<std::string>{hidden, readOnly, system}));
 }
 
-// A name with a character that the ANSI code page lacks (a Greek letter in Windows-1251) is
-// spelt with '?' by the enumeration; the file is listed under that spelling and opens by its
-// short name.
-TEST(ListFilesWin32, NameBeyondTheCodePageOpensByItsShortName) {
-  TestFolder folder;
-  writeBytes(folder.root() / std::filesystem::path(L"upd_\u03b1.v2c"), "greek");
-  folder.writeFile("plain.v2c", "plain");
+// A name with a character that the ANSI code page lacks is spelt by the ANSI calls with '?' (a
+// Greek letter in Windows-1251) or with a look-alike (é as e, the fullwidth backslash as a real
+// one, which would lead out of the folder). The file is listed under that spelling and opens by
+// its short name, never by the spelling: the files that the spellings name hold other bytes.
+TEST(ListFilesWin32, NameBeyondTheCodePageOpensItsOwnFileByItsShortName) {
+  struct Case {
+    const wchar_t* name;
+    const char* spelling;
+  };
+  const Case cases[] = {
+      {L"upd_\u03b1.v2c", "upd_?.v2c"},
+      {L"upd_\u00e9.v2c", "upd_e.v2c"},
+      {L"..\uff3cx.v2c", "..\\x.v2c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.spelling);
+    TestFolder folder;
+    folder.makeDirectory("V2C");
+    writeBytes(folder.root() / "V2C" / std::filesystem::path(c.name), "its own");
+    folder.writeFile("V2C\\upd_e.v2c", "look-alike");
+    folder.writeFile("x.v2c", "beside the folder");
+    const std::string v2c = folder.pathOf("V2C");
 
-  std::vector<ListedFile> files = listFiles(folder.path(), "*");
-  std::sort(files.begin(), files.end(),
-            [](const ListedFile& a, const ListedFile& b) { return a.name < b.name; });
-  ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].name, "plain.v2c");
-  EXPECT_EQ(files[0].path, folder.path() + "\\plain.v2c");
-  EXPECT_EQ(files[1].name, "upd_?.v2c");
-  ASSERT_NE(files[1].path, "") << "the volume gave no short name";
-  EXPECT_EQ(files[1].path.find('?'), std::string::npos) << files[1].path;
-  EXPECT_EQ(readBytes(files[1].path), "greek");
+    std::vector<ListedFile> files = listFiles(v2c, "*");
+    const auto own = std::find_if(files.begin(), files.end(), [&](const ListedFile& file) {
+      return file.path != v2c + "\\upd_e.v2c";
+    });
+    ASSERT_NE(own, files.end());
+    EXPECT_EQ(own->name, c.spelling);
+    ASSERT_TRUE(own->isOpenable) << "the volume gave no short name";
+    EXPECT_EQ(own->path.rfind(v2c + "\\", 0), 0u) << own->path;
+    EXPECT_EQ(own->path.find_first_of("?", v2c.size()), std::string::npos) << own->path;
+    EXPECT_EQ(own->path.find('\\', v2c.size() + 1), std::string::npos) << own->path;
+    EXPECT_EQ(readBytes(own->path), "its own");
+  }
 }

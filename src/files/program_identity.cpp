@@ -37,10 +37,21 @@ std::string formatBuildDate(const char* compilerDate) {
 
 std::string buildDateText() { return formatBuildDate(KEYFRESHEN_BUILD_DATE); }
 
-std::string programFilePath(const char* programPath) {
-  const std::string given = programPath ? programPath : "";
-  const PathParts parts = splitPath(given);
-  if (given.empty() || !parts.drive.empty() || !parts.directory.empty()) return given;
-  const std::string found = programFileOfBareName(given);
-  return found.empty() ? given : found;
+std::string programFolder(const char* programPath) {
+  const PathParts given = splitPath(programPath ? programPath : "");
+  const std::string fileName = given.fileName + given.extension;
+  std::vector<std::string> folders;
+  if (!given.drive.empty() || !given.directory.empty()) {
+    folders.push_back(given.drive + given.directory);
+  } else if (!fileName.empty()) {
+    folders = bareNameFolders();
+  }
+  // A folder that argument word 0 names is taken only when it holds the running file: a name
+  // that another folder also holds (a file of that name along PATH, exec -a with a made-up path)
+  // would install that folder's updates into this key and put the log and C2V file there.
+  for (const std::string& folder : folders) {
+    const std::string resolved = resolvedFolder(folder);
+    if (!resolved.empty() && isRunningProgramFile(resolved + fileName)) return resolved;
+  }
+  return runningProgramFolder();
 }

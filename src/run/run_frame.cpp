@@ -46,8 +46,8 @@ void writeLogHeader(OutputFile& log) {
   log.write(header, std::strlen(header));
 }
 
-std::string ensureWorkingSubdirectory(const char* programPath, const char* name) {
-  std::string directory = ensureSubdirectory(programPath, name);
+std::string ensureWorkingSubdirectory(const std::string& programFolder, const char* name) {
+  std::string directory = ensureSubdirectory(programFolder.c_str(), name);
   if (directory.empty()) {
     std::ostringstream message;
     message << "Попытка создания поддиректории \"" << name << "\" завершилась неудачей." << '\n';
@@ -82,9 +82,18 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound) {
   printBanner(console);
 
-  // A bare name found along PATH names no folder: the program's own file places the files then.
-  const std::string programFile = programFilePath(programPath);
-  OutputFile log(programFile.c_str(), logName);
+  // Every file of the run is placed from this one folder, found once: paths made from argument
+  // word 0 in two ways (as text for the log, through the file system for "V2C") led to two
+  // folders, and the key changed with its C2V file nowhere. A folder that ends in its separator
+  // places a name in itself, as a program path does in its folder.
+  const std::string folder = programFolder(programPath);
+  if (folder.empty()) {
+    // Neither the log nor "C2V" has a place: the key is not asked.
+    const std::string report = ErrorFile("Не найти папку программы\n").reportText();
+    console << report << std::endl;
+    return 1;
+  }
+  OutputFile log(folder.c_str(), logName);
   std::ostringstream logLine;
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
   console << logLine.str() << std::flush;
@@ -98,8 +107,8 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
       writeLogHeader(log);
-      const std::string c2vDirectory = ensureWorkingSubdirectory(programFile.c_str(), c2vName);
-      const std::string v2cDirectory = ensureWorkingSubdirectory(programFile.c_str(), v2cName);
+      const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
+      const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
       runUpdatePass(log, c2vDirectory, v2cDirectory, console);
     } catch (const std::bad_alloc&) {
       // Memory that runs out outside an update file's turn (that is the file's own failure) ends

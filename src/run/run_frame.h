@@ -5,10 +5,11 @@
 #include <chrono>
 #include <ostream>
 
-// Runs the program started by `programPath` (argument word 0; every file lands beside it),
-// writing the console text to `console` in Windows-1251, as the log gets it (the program's
-// `console` is a stream over a ConsoleWriter, which brings it to the console). Returns the process exit code: 0 after success, 1
-// after a failure that ended the run.
+// Runs the program started by `programPath` (argument word 0; every file lands in the folder
+// that holds the running file, see programFolder), writing the console text to `console` in
+// Windows-1251, as the log gets it (the program's `console` is a stream over a ConsoleWriter,
+// which brings it to the console). Returns the process exit code: 0 after success, 1 after a
+// failure that ended the run.
 //
 // One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the
 // log from before its log header to the end. A run that finds it held says that it waits and

@@ -47,13 +47,17 @@ std::string failureLine(const std::string& fileName, const char* reason) {
   return line.str();
 }
 
-}  // namespace
-
+// One update file's turn: installs it when it is issued for `keyId` and reports the outcome on
+// the log and the console; files that cannot be read or parsed and files for other keys are
+// passed over without a word. A file for this key that cannot be prepared (nesting deeper than
+// any real update, memory that runs out) or installed is that file's failure, as is a file
+// without a name to open it by; none of them ends the run. `snapshotText` becomes the
+// acknowledgement of a successful installation, and empty when the key's state is unknown.
 void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
                    OutputFile& log, std::ostream& console) {
   // Without a name to open it by, nobody can tell whom the file is for; it might be an update for
   // this key, so it is reported rather than passed over in silence.
-  if (file.path.empty()) {
+  if (!file.isOpenable) {
     report(log, console,
            failureLine(file.name, "Не открыть файл: имя содержит символы вне кодовой страницы"));
     return;

@@ -6,7 +6,6 @@
 #include <string>
 
 class OutputFile;
-struct ListedFile;
 
 // Appends its report lines to `log` and prints the installation reports on `console`, both in
 // Windows-1251. Returns
@@ -18,11 +17,3 @@ struct ListedFile;
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console);
 
-// One update file's turn: installs it when it is issued for `keyId` and reports the outcome on
-// the log and the console; files that cannot be read or parsed and files for other keys are
-// passed over without a word. A file for this key that cannot be prepared (nesting deeper than
-// any real update, memory that runs out) or installed is that file's failure, as is a file
-// without a path to open it by; none of them ends the run. `snapshotText` becomes the
-// acknowledgement of a successful installation, and empty when the key's state is unknown.
-void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
-                   OutputFile& log, std::ostream& console);

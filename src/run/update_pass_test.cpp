@@ -17,6 +17,7 @@
 #include "files/file_lists.h"
 #include "files/output_file.h"
 #include "support/allocation_limit.h"
+#include "support/file_faults.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
 #include "support/test_folder.h"
@@ -306,21 +307,36 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
   EXPECT_EQ(onlySnapshot(), "<state asked again/>");
 }
 
-// A listed file without a path to open it by (on Windows: a name beyond the code page on a volume
-// without short names) might be an update for this key: it gets a failure line under the name
-// as the listing spells it, and the key is not asked.
-TEST_F(UpdatePass, FileWithoutAPathToOpenItByIsReported) {
-  std::string snapshotText = "<state/>";
+// A listed file whose name cannot open it as itself is never opened by another name. wine lists a
+// name made on its Unix side as it is there: "..\x.v2c", which the ANSI calls would take for the
+// file x.v2c beside "V2C". Since it might be an update for this key, it gets a failure line under
+// its name, and the key is not asked. On POSIX the backslash is an ordinary character: the name
+// opens its own file.
+TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  writeBytes(folder_ / "x.v2c", update42With("<beside/>"));
+  const auto named = makeFileNamedNatively(v2c_, "..\\x.v2c", update42With("<own/>"));
+  if (!named) GTEST_SKIP() << "no Unix side to make the name on";
 
-  tryUpdateFile({"", "upd_?.v2c"}, "42", snapshotText, log_, console_);
+  EXPECT_EQ(run(), "");
 
-  const char line[] = " Ошибка при обновлении из файла \"upd_?.v2c\" -"
-                      "Не открыть файл: имя содержит символы вне кодовой страницы\n";
+  const bool opensItsOwnFile = fs::path::preferred_separator == '/';
+  const std::string line =
+      opensItsOwnFile ? " Прошло обновление из файла \"..\\x.v2c\"\n"
+                      : " Ошибка при обновлении из файла \"..\\x.v2c\" -"
+                        "Не открыть файл: имя содержит символы вне кодовой страницы\n";
   EXPECT_EQ(console_.str(), line);
-  EXPECT_EQ(logText(), " Ошибка при обновлении из файла \"upd_?.v2c\" -"
-                       "Не открыть файл: имя содержит символы вне кодовой страницы\r\n");
-  EXPECT_TRUE(key.installed.empty());
-  EXPECT_EQ(snapshotText, "<state/>");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" +
+                           line.substr(0, line.size() - 1) + "\r\n");
+  if (opensItsOwnFile) {
+    ASSERT_EQ(key.installed.size(), 1u);
+    EXPECT_NE(key.installed[0].find("<own />"), std::string::npos) << key.installed[0];
+    EXPECT_EQ(onlySnapshot(), "<ack/>");
+  } else {
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_EQ(onlySnapshot(), keyInfo);
+  }
 }
 
 }  // namespace

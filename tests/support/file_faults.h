@@ -10,6 +10,19 @@
 // A symbolic link at `link` to `target`, which need not exist.
 bool makeSymbolicLink(const std::string& target, const std::filesystem::path& link);
 
+// A file `name` in `folder` holding `bytes`, where `name` is the file system's own spelling and
+// may hold what this platform's calls cannot spell: under wine a name made on the Unix side, such
+// as one with a backslash, which Windows takes for a separator (and std::filesystem could not
+// remove: "V2C\..\x.v2c" is another file). The file goes when the object goes. Null where the
+// name cannot be made; POSIX takes every name.
+class NativelyNamedFile {
+ public:
+  virtual ~NativelyNamedFile() = default;
+};
+std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::path& folder,
+                                                         const std::string& name,
+                                                         const std::string& bytes);
+
 // A FIFO (a named pipe in the file system) at `path`, which nobody writes.
 bool makeFifo(const std::filesystem::path& path);
 

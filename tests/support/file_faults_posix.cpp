@@ -5,8 +5,35 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
+#include "support/test_folder.h"
+
 bool makeSymbolicLink(const std::string& target, const std::filesystem::path& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+namespace {
+
+class PosixNamedFile : public NativelyNamedFile {
+ public:
+  explicit PosixNamedFile(std::filesystem::path file) : file_(std::move(file)) {}
+  ~PosixNamedFile() override {
+    std::error_code ignored;
+    std::filesystem::remove(file_, ignored);
+  }
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace
+
+std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::path& folder,
+                                                         const std::string& name,
+                                                         const std::string& bytes) {
+  writeBytes(folder / name, bytes);
+  return std::make_unique<PosixNamedFile>(folder / name);
 }
 
 bool makeFifo(const std::filesystem::path& path) { return mkfifo(path.c_str(), 0644) == 0; }

@@ -53,6 +53,9 @@ struct ProcessOptions {
   // program that ended): every write to it fails, and on POSIX raises SIGPIPE, at its default
   // action as a shell leaves it. ProcessResult::out stays empty.
   bool outputReaderGone = false;
+  // `program`, `argv0` and `workingDirectory` are UTF-8 rather than the platform's own bytes: on
+  // Windows they then reach the system as wide text and may hold what the ANSI code page lacks.
+  bool utf8Names = false;
 };
 
 // Runs the program to its end. Throws std::runtime_error when it cannot be started, or when

@@ -172,4 +172,6 @@ std::string consoleBytes(const std::string& utf8Text) { return utf8Text; }
 
 std::string ansiText(const std::string& utf8Text) { return utf8Text; }
 
+std::string ansiPathOf(const std::string& utf8Path) { return utf8Path; }
+
 std::string executableName(const std::string& name) { return name; }

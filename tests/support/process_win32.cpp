@@ -69,7 +69,16 @@ std::string environmentBlock(const std::vector<std::pair<std::string, std::strin
   return block + '\0';
 }
 
-std::string readAll(HANDLE pipe, OutputWatch* watch) {
+std::wstring wideText(const std::string& text, UINT codePage) {
+  if (text.empty()) return std::wstring();
+  const int length =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), wide.data(), length);
+  return wide;
+}
+
+std::string readAll(HANDLE pipe) {
   std::string data;
   char buffer[65536];
   DWORD n = 0;
@@ -118,17 +127,23 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   std::string environment = environmentBlock(options.environment);
   const std::string directory = platformPath(options.workingDirectory);
 
-  STARTUPINFOA startup{};
+  // The wide call, as CreateProcessA itself makes it, so that UTF-8 names keep every character.
+  const UINT codePage = options.utf8Names ? CP_UTF8 : CP_ACP;
+  const std::wstring wideProgram = wideText(program, codePage);
+  std::wstring wideCommandLine = wideText(commandLine, codePage);
+  const std::wstring wideDirectory = wideText(directory, codePage);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nul;
   startup.hStdOutput = outWrite;
   startup.hStdError = errWrite;
   auto started = std::make_unique<StartedProcess>();
-  const BOOL created = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                                      environment.data(),
-                                      directory.empty() ? nullptr : directory.c_str(), &startup,
-                                      &started->process);
+  // The environment block stays ANSI (no CREATE_UNICODE_ENVIRONMENT).
+  const BOOL created = CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr,
+                                      TRUE, 0, environment.data(),
+                                      wideDirectory.empty() ? nullptr : wideDirectory.c_str(),
+                                      &startup, &started->process);
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
@@ -218,6 +233,35 @@ std::string ansiText(const std::string& utf8Text) {
   std::string ansi(static_cast<std::size_t>(length), '\0');
   WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
   return ansi;
+}
+
+namespace {
+
+// `wide` in the ANSI code page when every character has its own form there.
+bool toExactAnsi(const std::wstring& wide, std::string& ansi) {
+  BOOL usedDefault = FALSE;
+  const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                         &usedDefault);
+  if (usedDefault) return false;
+  ansi.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+                      ansi.data(), length, nullptr, &usedDefault);
+  return !usedDefault;
+}
+
+}  // namespace
+
+std::string ansiPathOf(const std::string& utf8Path) {
+  const std::wstring wide = wideText(utf8Path, CP_UTF8);
+  std::string ansi;
+  if (toExactAnsi(wide, ansi)) return ansi;
+  std::wstring shortForm(MAX_PATH * 4, L'\0');
+  const DWORD length =
+      GetShortPathNameW(wide.c_str(), shortForm.data(), static_cast<DWORD>(shortForm.size()));
+  if (length == 0 || length >= shortForm.size()) return "";
+  shortForm.resize(length);
+  return toExactAnsi(shortForm, ansi) ? ansi : "";
 }
 
 std::string executableName(const std::string& name) { return name + ".exe"; }

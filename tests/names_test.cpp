@@ -1,0 +1,202 @@
+// End-to-end tests of names that must mean their file. The program's folder is the one that
+// holds the file that runs, however argument word 0 names it: through a symbolic link, with a
+// decoy of the same name along PATH or at the path a launcher gives (natively), or spelt beyond
+// the ANSI code page (under wine). An update named beyond the code page opens its own file and
+// never one that its ANSI spelling names. Every run that changes the key leaves a C2V file with
+// the key's new state.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/end_to_end.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool isWindowsBuild() { return fs::path::preferred_separator == '\\'; }
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+class Names : public EndToEnd {
+ protected:
+  // Issues an update for this key with the feature `feature` into `file`.
+  void issueInto(const fs::path& file, const std::string& feature,
+                 const std::string& counter = "1") {
+    fs::create_directories(file.parent_path());
+    simkey({"issue", keyFile_.string(), file.string(), "--counter", counter, "--feature", feature});
+  }
+
+  // A file of the program's name that is not the file that runs (the simulated key's program,
+  // which carries no version information), with an update of its own that must never reach the
+  // key.
+  void makeDecoy(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::copy_file(simkeyProgram_, folder / program_.filename());
+    issueInto(folder / "V2C" / "update.v2c", "99");
+  }
+
+  // Nothing of a run is in `folder`: no log, no "C2V".
+  void expectUntouched(const fs::path& folder) {
+    SCOPED_TRACE(folder.u8string());
+    EXPECT_FALSE(fs::exists(folder / "keyfreshen.log"));
+    EXPECT_FALSE(fs::exists(folder / "C2V"));
+  }
+
+  // The key holds update.v2c with feature 7 and nothing else, and the newest C2V file says so.
+  void expectInstalledFromTheProgramsFolder(const ProcessResult& result,
+                                            const std::string& shownFolder) {
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, consoleBytes(bannerText(shownBuildDate(result.out)) +
+                                       u8"---- Лог файл :\"" + shownFolder + "keyfreshen.log\" \n" +
+                                       installed("update.v2c")));
+    EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
+                              installed("update.v2c")}));
+    const std::string state = keyState();
+    EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos) << state;
+    EXPECT_EQ(state.find("<feature id=\"99\" />"), std::string::npos) << state;
+    EXPECT_EQ(onlySnapshot(), state);
+  }
+};
+
+// POSIX: the folder of argument word 0 is resolved through the file system and taken only when
+// it holds the running file; otherwise the running file's own folder.
+TEST_F(Names, EveryFileLandsInTheFolderThatHoldsTheRunningFile) {
+  if (isWindowsBuild()) GTEST_SKIP() << "symbolic links, PATH and exec -a of POSIX";
+  const struct {
+    const char* what;
+    const char* program;   // the file the system is given; "{case}" is the case's folder
+    const char* argv0;     // argument word 0 as the program sees it
+    const char* workingFolder;
+    const char* path;      // PATH, or "" to leave it as it is
+    const char* expected;  // the folder that holds the log, "V2C" and "C2V"
+  } cases[] = {
+      // real/keyfreshen runs: the kernel follows exp/link to real/sub before it climbs.
+      {"climbing out of a linked folder", "{case}/exp/link/../keyfreshen",
+       "{case}/exp/link/../keyfreshen", "", "", "real"},
+      // A symbolic link to the program file counts as lying in its own folder.
+      {"link to the program file", "{case}/links/keyfreshen", "{case}/links/keyfreshen", "", "",
+       "links"},
+      // A bare name from the program's own folder, PATH naming a copy of the program elsewhere.
+      {"bare name with a decoy along PATH", "{case}/real/keyfreshen", "keyfreshen", "real",
+       "{case}/decoy", "real"},
+      // A launcher (exec -a) gives a path that names another file, or none.
+      {"argument word 0 naming another program", "{case}/real/keyfreshen",
+       "{case}/decoy/keyfreshen", "", "", "real"},
+      {"argument word 0 naming nothing", "{case}/real/keyfreshen", "{case}/missing/keyfreshen",
+       "", "", "real"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    // The program's folder is shown as the file system names it.
+    const fs::path caseFolder =
+        fs::canonical(scratch_.root()) / ("case" + std::to_string(++number));
+    const fs::path real = caseFolder / "real";
+    fs::create_directories(real / "sub");
+    fs::copy_file(program_, real / "keyfreshen");
+    fs::create_directories(caseFolder / "exp");
+    fs::create_directory_symlink(real / "sub", caseFolder / "exp" / "link");
+    fs::create_directories(caseFolder / "links");
+    fs::create_symlink(real / "keyfreshen", caseFolder / "links" / "keyfreshen");
+    makeDecoy(caseFolder / "decoy");
+    const fs::path expected = caseFolder / c.expected;
+    for (const fs::path& folder : {real, caseFolder / "links", caseFolder / "exp"}) {
+      issueInto(folder / "V2C" / "update.v2c", folder == expected ? "7" : "99");
+    }
+
+    ProcessOptions options;
+    options.program = replaced(c.program, "{case}", caseFolder.string());
+    options.argv0 = replaced(c.argv0, "{case}", caseFolder.string());
+    options.workingDirectory = (caseFolder / c.workingFolder).string();
+    if (*c.path) {
+      options.environment.push_back({"PATH", replaced(c.path, "{case}", caseFolder.string())});
+    }
+    app_ = expected;
+
+    const ProcessResult result = run(options);
+
+    expectInstalledFromTheProgramsFolder(result, expected.string() + "/");
+    for (const char* other : {"real", "links", "exp", "decoy", ""}) {
+      if (caseFolder / other != expected) expectUntouched(caseFolder / other);
+    }
+  }
+}
+
+// Windows: the folder C:\...\José\ is spelt C:\...\Jose\ in Windows-1251, which here is a folder
+// with a copy of the program and an update of its own. The program's files land in José,
+// shown and opened by its short form.
+TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
+  if (!isWindowsBuild()) GTEST_SKIP() << "the ANSI code page of Windows";
+  issueInto(app_ / "V2C" / "update.v2c", "7");
+  const fs::path jose = scratch_.root() / fs::u8path(u8"Jos\u00e9");
+  fs::rename(app_, jose);
+  app_ = jose;
+  program_ = app_ / program_.filename();
+  makeDecoy(scratch_.root() / "Jose");
+
+  ProcessOptions options;
+  options.utf8Names = true;
+  options.program = program_.u8string();
+  options.workingDirectory = app_.u8string();
+  const ProcessResult result = run(options);
+
+  const std::string shortFolder = ansiPathOf(app_.u8string());
+  ASSERT_NE(shortFolder, "") << "the volume keeps no short names";
+  // The expected console text is given in UTF-8, which ASCII is too.
+  ASSERT_TRUE(std::all_of(shortFolder.begin(), shortFolder.end(),
+                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      << shortFolder;
+  expectInstalledFromTheProgramsFolder(result, shortFolder + "\\");
+  expectUntouched(scratch_.root() / "Jose");
+}
+
+// Windows: names that the ANSI calls spell with look-alikes. "..＼x.v2c" (a fullwidth backslash)
+// is spelt "..\x.v2c", which would open x.v2c beside "V2C"; "upd_é.v2c" is spelt "upd_e.v2c",
+// which is here a file for another key. Each opens its own file by its short name and is
+// reported under its ANSI spelling. POSIX opens every name as it is and reports it in
+// Windows-1251, '?' for what that lacks.
+TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
+  issueInto(app_ / "V2C" / "a.v2c", "1", "1");
+  fs::rename(app_ / "V2C" / "a.v2c", app_ / "V2C" / fs::u8path(u8"..\uff3cx.v2c"));
+  issueInto(app_ / "V2C" / "b.v2c", "2", "2");
+  fs::rename(app_ / "V2C" / "b.v2c", app_ / "V2C" / fs::u8path(u8"upd_\u00e9.v2c"));
+  issueInto(app_ / "x.v2c", "99", "1");
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "987654321"});
+  simkey({"issue", otherKey.string(), (app_ / "V2C" / "upd_e.v2c").string(), "--feature", "98"});
+
+  const ProcessResult result = run();
+
+  const std::string lines = installed(perPlatform("..?x.v2c", "..\\x.v2c")) +
+                            installed(perPlatform("upd_?.v2c", "upd_e.v2c"));
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>2</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"1\" />\n"
+            "        <feature id=\"2\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+}  // namespace
