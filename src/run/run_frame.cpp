@@ -93,6 +93,11 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
     console << report << std::endl;
     return 1;
   }
+  return runInProgramFolder(folder, console, lockWaitBound);
+}
+
+int runInProgramFolder(const std::string& folder, std::ostream& console,
+                       std::chrono::milliseconds lockWaitBound) {
   OutputFile log(folder.c_str(), logName);
   std::ostringstream logLine;
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';

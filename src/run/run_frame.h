@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ostream>
+#include <string>
 
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
 // that holds the running file, see programFolder), writing the console text to `console` in
@@ -17,3 +18,8 @@
 // before it has written to the log or asked the key.
 int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound = std::chrono::seconds(60));
+
+// The run after the banner, with every file placed in `folder` (absolute, ending in its
+// separator), the program folder that runKeyfreshen has found.
+int runInProgramFolder(const std::string& folder, std::ostream& console,
+                       std::chrono::milliseconds lockWaitBound);

@@ -25,7 +25,9 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
   ASSERT_TRUE(otherRun.held());
   std::ostringstream console;
 
-  EXPECT_EQ(runKeyfreshen(folder.pathOf("keyfreshen").c_str(), console, 300ms), 1);
+  // The folder as the program finds its own: absolute, ending in its separator.
+  const std::string programFolder = (folder / "").string();
+  EXPECT_EQ(runInProgramFolder(programFolder, console, 300ms), 1);
 
   // The console stream takes the Windows-1251 text; the console writer converts it.
   const std::string end =

@@ -116,8 +116,6 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string
   }
 }
 
-namespace {
-
 [[noreturn]] void failSnapshot(const char* what, const std::string& snapshotName) {
   std::ostringstream message;
   message << what << " \"" << toWindows1251Name(snapshotName) << "\"" << '\n';

@@ -84,5 +84,10 @@ std::string consoleBytes(const std::string& utf8Text);
 // Windows-1251 under a Russian locale, on Windows.
 std::string ansiText(const std::string& utf8Text);
 
+// The path by which a program of this platform names an existing file or folder given in UTF-8:
+// on POSIX its bytes; on Windows the ANSI code page's, in the short form that the system keeps
+// for it where the code page lacks one of its characters (empty where it keeps none).
+std::string ansiPathOf(const std::string& utf8Path);
+
 // The name of the program file of a program named `name` on this platform.
 std::string executableName(const std::string& name);
