@@ -78,7 +78,7 @@ std::wstring wideText(const std::string& text, UINT codePage) {
   return wide;
 }
 
-std::string readAll(HANDLE pipe) {
+std::string readAll(HANDLE pipe, OutputWatch* watch) {
   std::string data;
   char buffer[65536];
   DWORD n = 0;
