@@ -171,18 +171,13 @@ TEST_F(EndToEnd, TwoUpdatesInOneRunAreTriedInListOrder) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  // The folder's enumeration decides the order: the second update installs only after the first.
-  const std::string inOrder = installed("first.v2c") + installed("second.v2c");
-  const std::string reversed =
-      refused("second.v2c", "Another update must be installed first") + installed("first.v2c");
-  const std::string lines = result.out.substr(consoleBytes(consoleStart(result)).size());
-  ASSERT_TRUE(lines == consoleBytes(inOrder) || lines == consoleBytes(reversed)) << lines;
-  const bool bothInstalled = lines == consoleBytes(inOrder);
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            (bothInstalled ? inOrder : reversed)}));
+  // The files are tried in the order of their names, on both platforms: "first.v2c" before
+  // "second.v2c", which installs only after it. In the other order the second would be refused.
+  const std::string lines = installed("first.v2c") + installed("second.v2c");
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
   const std::string state = keyState();
-  EXPECT_NE(state.find(bothInstalled ? "<update_counter>2<" : "<update_counter>1<"),
-            std::string::npos);
+  EXPECT_NE(state.find("<update_counter>2<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
 }
 

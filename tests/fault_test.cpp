@@ -320,17 +320,12 @@ TEST_F(Faults, RunThroughTenThousandEntriesInV2cCompletes) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  // The folder's enumeration decides which of the two comes first.
-  const std::string installedFirst =
-      installed("u.v2c") + refused("stale.v2c", "Update was already installed");
-  const std::string staleFirst =
+  // The files are tried in the order of their names: "stale.v2c" comes before "u.v2c", after
+  // every "foreign-" and "note-" entry.
+  const std::string lines =
       refused("stale.v2c", "Update was already installed") + installed("u.v2c");
-  const std::string start = consoleBytes(consoleStart(result));
-  ASSERT_EQ(result.out.substr(0, start.size()), start);
-  const std::string lines = result.out.substr(start.size());
-  ASSERT_TRUE(lines == consoleBytes(installedFirst) || lines == consoleBytes(staleFirst)) << lines;
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + (lines == consoleBytes(installedFirst) ? installedFirst
-                                                                                 : staleFirst)}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);
