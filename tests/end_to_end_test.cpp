@@ -250,10 +250,13 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
                               u8"Недопустимый id ключа\n\r\n"}));
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_TRUE(snapshotNames().empty());
-    // An escaping C2V file would be named "x_<time>.C2V" (or its temporary file so, with more
-    // after it) in the folder that the id leads to from "C2V": the program's own folder for
-    // "../x", the current folder of drive C for "c:x" on Windows, "C2V" itself on POSIX.
-    const fs::path landing = fs::absolute((app_ / "C2V" / id).lexically_normal().parent_path());
+    // The program names its C2V file "C2V", a separator, the id and "_<time>.C2V". An escaping
+    // file (or its temporary file) would begin with "x_" in the folder that the id leads to from
+    // "C2V": the program's own folder for "../x" (and for "..\\x" on Windows). For the others
+    // that folder is "C2V" itself, which the check above finds empty.
+    const std::string c2vFolder =
+        (app_ / "C2V").string() + std::string(1, fs::path::preferred_separator);
+    const fs::path landing = fs::path(c2vFolder + id + "_").lexically_normal().parent_path();
     for (const auto& entry : fs::directory_iterator(landing)) {
       EXPECT_NE(entry.path().filename().string().rfind("x_", 0), 0u) << entry.path().string();
     }
