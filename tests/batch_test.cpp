@@ -129,19 +129,23 @@ void nestInto(const fs::path& file, std::size_t levels) {
 }
 
 // An update for this key nested 100,000 levels deep (about 700 KB) between two good ones: its
-// own failure line, and both others installed. The first lies at the bound of 1,000 levels.
+// own failure line, and both others installed. The first lies at the bound of 1,000 levels, and
+// one level more is refused as well.
 TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
   issue("a.v2c", {"--counter", "1", "--feature", "1"});
   nestInto(app_ / "V2C" / "a.v2c", 999);  // hasp_info is the first level
   issue("b.v2c", {"--counter", "2", "--feature", "2"});
   nestInto(app_ / "V2C" / "b.v2c", 100000);
-  issue("c.v2c", {"--counter", "2", "--feature", "3"});
+  issue("c.v2c", {"--counter", "2", "--feature", "4"});
+  nestInto(app_ / "V2C" / "c.v2c", 1000);
+  issue("d.v2c", {"--counter", "2", "--feature", "3"});
 
   const ProcessResult result = run();
 
   const std::string lines = installed("a.v2c") +
                             refused("b.v2c", u8"Слишком глубокая вложенность XML") +
-                            installed("c.v2c");
+                            refused("c.v2c", u8"Слишком глубокая вложенность XML") +
+                            installed("d.v2c");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));

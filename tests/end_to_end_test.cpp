@@ -170,18 +170,13 @@ TEST_F(EndToEnd, TwoUpdatesInOneRunAreTriedInListOrder) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  // The folder's enumeration decides the order: the second update installs only after the first.
-  const std::string inOrder = installed("first.v2c") + installed("second.v2c");
-  const std::string reversed =
-      refused("second.v2c", "Another update must be installed first") + installed("first.v2c");
-  const std::string lines = result.out.substr(consoleBytes(consoleStart(result)).size());
-  ASSERT_TRUE(lines == consoleBytes(inOrder) || lines == consoleBytes(reversed)) << lines;
-  const bool bothInstalled = lines == consoleBytes(inOrder);
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            (bothInstalled ? inOrder : reversed)}));
+  // The files are tried in the order of their names, on both platforms: "first.v2c" before
+  // "second.v2c", which installs only after it. In the other order the second would be refused.
+  const std::string lines = installed("first.v2c") + installed("second.v2c");
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
   const std::string state = keyState();
-  EXPECT_NE(state.find(bothInstalled ? "<update_counter>2<" : "<update_counter>1<"),
-            std::string::npos);
+  EXPECT_NE(state.find("<update_counter>2<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
 }
 
@@ -254,7 +249,16 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
                               u8"Недопустимый id ключа\n\r\n"}));
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_TRUE(snapshotNames().empty());
-    EXPECT_FALSE(fs::exists(app_ / "x"));
+    // The program names its C2V file "C2V", a separator, the id and "_<time>.C2V". An escaping
+    // file (or its temporary file) would begin with "x_" in the folder that the id leads to from
+    // "C2V": the program's own folder for "../x" (and for "..\\x" on Windows). For the others
+    // that folder is "C2V" itself, which the check above finds empty.
+    const std::string c2vFolder =
+        (app_ / "C2V").string() + std::string(1, fs::path::preferred_separator);
+    const fs::path landing = fs::path(c2vFolder + id + "_").lexically_normal().parent_path();
+    for (const auto& entry : fs::directory_iterator(landing)) {
+      EXPECT_NE(entry.path().filename().string().rfind("x_", 0), 0u) << entry.path().string();
+    }
   }
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "simkey/update_digest.h"
 #include "support/end_to_end.h"
 #include "support/file_faults.h"
 
@@ -320,31 +321,40 @@ TEST_F(Faults, RunThroughTenThousandEntriesInV2cCompletes) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  // The folder's enumeration decides which of the two comes first.
-  const std::string installedFirst =
-      installed("u.v2c") + refused("stale.v2c", "Update was already installed");
-  const std::string staleFirst =
+  // The files are tried in the order of their names: "stale.v2c" comes before "u.v2c", after
+  // every "foreign-" and "note-" entry.
+  const std::string lines =
       refused("stale.v2c", "Update was already installed") + installed("u.v2c");
-  const std::string start = consoleBytes(consoleStart(result));
-  ASSERT_EQ(result.out.substr(0, start.size()), start);
-  const std::string lines = result.out.substr(start.size());
-  ASSERT_TRUE(lines == consoleBytes(installedFirst) || lines == consoleBytes(staleFirst)) << lines;
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + (lines == consoleBytes(installedFirst) ? installedFirst
-                                                                                 : staleFirst)}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
 }
 
+// Feeds the same filler text to a digest, in blocks as well.
+void digestFiller(TextDigest& digest, std::uint64_t size) {
+  const std::string block(1 << 20, 'x');
+  for (std::uint64_t left = size; left > 0;) {
+    const std::uint64_t count = std::min<std::uint64_t>(left, block.size());
+    digest.add(block.data(), static_cast<std::size_t>(count));
+    left -= count;
+  }
+}
+
 // An update of 200 MB for this key: an element of filler text, which the update's tag does not
-// cover, makes it large, and the key receives the whole document.
+// cover, makes it large, and the key receives the whole document as the program re-serialises
+// it. The simulated key records the length and digest of each install text it receives; the test
+// makes them of the text it expects.
 TEST_F(Faults, UpdateOf200MbIsInstalled) {
   issue("big.v2c", {"--feature", "9"});
   const fs::path big = app_ / "V2C" / "big.v2c";
   const std::string issued = readBytes(big);
   const std::size_t end = issued.rfind("</hasp_info>");
   ASSERT_NE(end, std::string::npos);
+  std::smatch tag;
+  ASSERT_TRUE(std::regex_search(issued, tag, std::regex("tag=\"[0-9a-f]{16}\""))) << issued;
   const std::uint64_t fillerSize = 200ull << 20;
   {
     std::ofstream out(big, std::ios::binary | std::ios::trunc);
@@ -354,10 +364,32 @@ TEST_F(Faults, UpdateOf200MbIsInstalled) {
     ASSERT_TRUE(out.good());
   }
   ASSERT_GT(fs::file_size(big), fillerSize);
+  // The file's declaration and its indentation by blanks do not reach the key: one tab per
+  // level, and the filler on one line.
+  TextDigest installText;
+  installText.add("<?xml version=\"1.0\"?>\n"
+                  "<hasp_info>\n"
+                  "\t<haspscope>\n"
+                  "\t\t<vendor>\n"
+                  "\t\t\t<hasp id=\"123456789\">\n"
+                  "\t\t\t\t<update counter=\"1\" acknowledge=\"yes\" " + tag.str() + ">\n"
+                  "\t\t\t\t\t<feature id=\"9\" />\n"
+                  "\t\t\t\t</update>\n"
+                  "\t\t\t</hasp>\n"
+                  "\t\t</vendor>\n"
+                  "\t</haspscope>\n"
+                  "\t<filler>");
+  digestFiller(installText, fillerSize);
+  installText.add("</filler>\n"
+                  "</hasp_info>\n");
+  const fs::path digests = scratch_ / "received-updates";
+  ProcessOptions options;
+  options.environment.emplace_back(updateDigestsVariable, digests.string());
 
-  const ProcessResult result = run();
+  const ProcessResult result = run(options);
 
   EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(readBytes(digests), installText.line());
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("big.v2c")));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("big.v2c")}));
   const std::string state = keyState();

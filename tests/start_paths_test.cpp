@@ -166,13 +166,16 @@ TEST_F(RussianNames, LogHoldsWindows1251AndTheConsoleTheTerminalsText) {
   EXPECT_EQ(result.exitCode, 0);
   // UTF-8 natively under a UTF-8 locale, code page 866 under wine: the names read as written.
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed(u8"обновление.v2c")));
-  const std::string expectedLog =
-      logLines(u8" Ищется обновление для ключа с id=123456789\n" + installed(u8"обновление.v2c"));
-  // "обновление" in Windows-1251.
-  EXPECT_EQ(expectedLog.substr(expectedLog.size() - 17),
-            "\xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.v2c\"\r\n");
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
                             installed(u8"обновление.v2c")}));
+  // The log's last line names the file in Windows-1251 bytes, spelt out here rather than made by
+  // the helper that made the expectation above.
+  const std::string lastLine = " \xCF\xF0\xEE\xF8\xEB\xEE \xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5 "
+                               "\xE8\xE7 \xF4\xE0\xE9\xEB\xE0 "
+                               "\"\xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.v2c\"\r\n";
+  const std::string logText = log();
+  ASSERT_GE(logText.size(), lastLine.size()) << logText;
+  EXPECT_EQ(logText.substr(logText.size() - lastLine.size()), lastLine);
   EXPECT_NE(onlySnapshot().find("<feature id=\"3\" />"), std::string::npos);
 }
 
@@ -185,8 +188,9 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
   EXPECT_EQ(result.exitCode, 1);
   const std::string failureStart = u8"Не открыть на запись файл C2V \"" + c2vFolderText() + keyId + "_";
   const std::string stamp = "[0-9]{6}-[0-9]{6}\\.C2V\"";
-  // "№" is 0xB9 in the log.
-  ASSERT_NE(toWindows1251(failureStart).find("\xCA\xEB\xFE\xF7\xE8 \xB9 1"), std::string::npos);
+  // The folder "Ключи № 1" in Windows-1251 bytes ("№" is 0xB9), spelt out here rather than made
+  // by the helper that makes the expectation below.
+  EXPECT_NE(log().find("\xCA\xEB\xFE\xF7\xE8 \xB9 1"), std::string::npos) << log();
   EXPECT_TRUE(std::regex_match(
       log(), std::regex(logHeaderPattern +
                         escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +

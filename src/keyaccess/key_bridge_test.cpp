@@ -114,7 +114,6 @@ TEST_F(KeyBridge, SendsTheScopeDocumentByteForByte) {
       "<?xml version=\"1.0\" encoding=\"UTF-8\" ?><haspscope>    "
       "<license_manager hostname =\"localhost\" /></haspscope>";
   EXPECT_EQ(fake.calls[0].scope, scope);
-  EXPECT_EQ(fake.calls[0].scope.size(), 107u);
 }
 
 TEST_F(KeyBridge, SendsTheFormatAndTheVendorCodeOfTheBuild) {
@@ -227,7 +226,6 @@ TEST_F(KeyBridge, ReleasesTheTextWhenTheCopyRunsOutOfMemory) {
 TEST_F(KeyBridge, UpdateInfoFormatIsTheFormatDocument) {
   const std::string format = updateInfoFormat();
   EXPECT_EQ(format, "<haspformat format=\"updateinfo\"/>");
-  EXPECT_EQ(format.size(), 33u);
 }
 
 static_assert(!std::is_copy_constructible<ApiText>::value, "an ApiText is never copied");

@@ -413,7 +413,7 @@ TEST(IsNestedDeeperThan, UpdateBoundAndAHostileDepth) {
   const struct {
     std::size_t levels;
     bool tooDeep;
-  } cases[] = {{deepestUpdateNesting, false}, {deepestUpdateNesting + 1, true}, {100000, true}};
+  } cases[] = {{1000, false}, {1001, true}, {100000, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.levels);
     pugi::xml_document document;
@@ -461,6 +461,6 @@ TEST(IsIndentedBeyond, UpdateBoundsRefuseAWideFileDeepDown) {
   EXPECT_TRUE(isIndentedBeyond(wide, installIndentBound, installIndentPerElementBound));
 
   pugi::xml_document chain;
-  ASSERT_EQ(chain.load_string(nested(deepestUpdateNesting).c_str()).status, pugi::status_ok);
+  ASSERT_EQ(chain.load_string(nested(1000).c_str()).status, pugi::status_ok);
   EXPECT_FALSE(isIndentedBeyond(chain, installIndentBound, installIndentPerElementBound));
 }

@@ -267,6 +267,64 @@ TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
   EXPECT_EQ(onlySnapshot(), "<ack3/>");
 }
 
+// An update for key 42 shaped to a given nesting and indentation. Its own elements take 7 tabs
+// in the install text (hasp_info 0, haspscope 1, vendor 2, hasp 3, v2c 1), 5 elements. Inside
+// hasp_info after them: a chain of `chain` elements (levels 2 to chain + 1, indented by 1 + 2 +
+// ... + chain tabs), `wide` empty elements inside the chain's last one (chain + 1 tabs each), and
+// `shallow` empty elements directly in hasp_info (1 tab each).
+std::string shapedUpdate42(std::size_t chain, std::size_t wide, std::size_t shallow) {
+  std::string inside;
+  inside.reserve(7 * chain + 4 * (wide + shallow));
+  for (std::size_t i = 0; i < chain; ++i) inside += "<d>";
+  for (std::size_t i = 0; i < wide; ++i) inside += "<e/>";
+  for (std::size_t i = 0; i < chain; ++i) inside += "</d>";
+  for (std::size_t i = 0; i < shallow; ++i) inside += "<s/>";
+  return update42With(inside);
+}
+
+// Which update files the pass refuses as hostile: nested deeper than 1,000 levels, or with an
+// install text indented by more than 16,777,216 tabs in all and by more than 8 per element on
+// average. Each side of each bound, and each part of the condition tripped alone.
+TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
+  const struct {
+    const char* what;
+    std::size_t chain, wide, shallow;
+    bool refused;
+  } cases[] = {
+      // Depth alone: hasp_info is level 1, so a chain of 999 reaches level 1,000. Both files are
+      // indented by about 500 tabs per element, but by far fewer than 16,777,216 in all.
+      {"1,000 levels", 999, 0, 0, false},
+      {"1,001 levels", 1000, 0, 0, true},
+      // Within 1,000 levels (the wide elements at level 1,000), about 970 tabs per element:
+      // 7 + 498,501 (the chain of 998) + 999 x 17,000 = 17,481,508 tabs in all.
+      {"wide deep down, 17,481,508 tabs", 998, 17000, 0, true},
+      // 7 + 498,501 + 999 x 16,294 + 1,002 = 16,777,216 tabs, 18,299 elements: at the bound.
+      {"16,777,216 tabs, 917 per element", 998, 16294, 1002, false},
+      {"16,777,217 tabs, 917 per element", 998, 16294, 1003, true},
+      // Many tabs in all, few per element: a chain of 8 (36 tabs), the wide ones 9 tabs each.
+      // 7 + 36 + 9 x 1,835,013 + 262,136 = 16,777,296 tabs over 2,097,162 elements: 8 each.
+      {"16,777,296 tabs, 8 per element", 8, 1835013, 262136, false},
+      // 16,777,305 tabs over 2,097,163 elements: one tab more than 8 each.
+      {"16,777,305 tabs, 8 per element and 1 tab", 8, 1835014, 262136, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}};
+    key.updateAnswers = {{0, "<ack/>"}};
+    addUpdate("u.v2c", shapedUpdate42(c.chain, c.wide, c.shallow));
+
+    EXPECT_EQ(run(), "");
+
+    const char* line =
+        c.refused ? " Ошибка при обновлении из файла \"u.v2c\" -Слишком глубокая вложенность XML\n"
+                  : " Прошло обновление из файла \"u.v2c\"\n";
+    EXPECT_EQ(console_.str(), toConsoleText(line));
+    EXPECT_EQ(key.installed.size(), c.refused ? 0u : 1u);
+  }
+}
+
 // Memory that runs out for one file is that file's failure; the next file is installed and the
 // C2V file is written. Allocations of 1 MB and more fail, while the parser's own memory, which
 // is not taken through operator new, does not.

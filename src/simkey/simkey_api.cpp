@@ -15,6 +15,7 @@
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
+#include "simkey/update_digest.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ std::int32_t getInfo(const char* scope, const char* format, const char* vendorCo
 
 std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
+  // Whatever the key then makes of it, the text as it arrived.
+  recordUpdateDigest(updateText);
   const AttachedKey attached;
   SimulatedKey key;
   const std::int32_t status = attached.read(key);

@@ -51,6 +51,8 @@ struct KeyAnswer {
   std::string text;
 };
 
+// Both helpers hand back whatever the call left in its text, null after every failure: the key
+// API takes a null text back as nothing to free.
 KeyAnswer getInfo(const char* vendorCode, const char* scopeText = scope,
                   const char* formatText = format) {
   char* text = nullptr;
@@ -392,7 +394,5 @@ TEST_F(SimulatedKeyApi, AMissingKeyGetsNoLockFile) {
   EXPECT_EQ(getInfo("v").status, 7);
   EXPECT_FALSE(std::filesystem::exists(keyLockFileName(folder_.pathOf("missing.xml"))));
 }
-
-TEST_F(SimulatedKeyApi, FreeingNothingDoesNothing) { hasp_free(nullptr); }
 
 }  // namespace
