@@ -320,7 +320,7 @@ TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
     const char* line =
         c.refused ? " Ошибка при обновлении из файла \"u.v2c\" -Слишком глубокая вложенность XML\n"
                   : " Прошло обновление из файла \"u.v2c\"\n";
-    EXPECT_EQ(console_.str(), toConsoleText(line));
+    EXPECT_EQ(console_.str(), line);
     EXPECT_EQ(key.installed.size(), c.refused ? 0u : 1u);
   }
 }
