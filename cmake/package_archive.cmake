@@ -7,6 +7,7 @@
 #   - tar.gz: owner and group 0, no owner names, no name or time in the gzip header;
 #   - zip: no extra fields, hence no owner and no local time beside the entry's own, which is
 #     the time in UTC (zip entries carry local times).
+cmake_minimum_required(VERSION 3.20)
 include("${CPACK_KEYFRESHEN_SOURCE_DIR}/cmake/source_date.cmake")
 keyfreshen_source_date_epoch(epoch "${CPACK_KEYFRESHEN_SOURCE_DIR}")
 

@@ -3,6 +3,7 @@
 # dates: SOURCE_DATE_EPOCH when it is set, else the commit checked out at the time of the build.
 # Registered as a test of the native tree; needs git.
 #   cmake -DSOURCE_DIR=<sources> -P tests/cmake/build_date_test.cmake
+cmake_minimum_required(VERSION 3.20)
 
 set(work "${CMAKE_CURRENT_BINARY_DIR}/build_date_test")
 file(REMOVE_RECURSE "${work}")
@@ -16,12 +17,14 @@ function(run_git)
   endif()
 endfunction()
 
-# A commit of the scratch repository, committed and authored at `epoch`.
+# A commit of the scratch repository, committed at `epoch` and authored a year earlier: the date
+# is the commit's, as the last change of the tree.
 function(commit_at epoch)
   file(APPEND "${work}/repo/sources/file" "${epoch}\n")
+  math(EXPR authored "${epoch} - 31536000")
   run_git(add sources/file)
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env "GIT_AUTHOR_DATE=@${epoch} +0000"
+    COMMAND "${CMAKE_COMMAND}" -E env "GIT_AUTHOR_DATE=@${authored} +0000"
             "GIT_COMMITTER_DATE=@${epoch} +0000"
             "${git}" -C "${work}/repo" -c user.name=test -c user.email=test@example.invalid
             -c commit.gpgsign=false commit -q -m "at ${epoch}"
@@ -32,7 +35,9 @@ function(commit_at epoch)
 endfunction()
 
 # Runs the build's step for `sources` with SOURCE_DATE_EPOCH as `epoch` ("unset": not in the
-# environment at all) and checks the date in the header, or, for "error:...", the message.
+# environment at all) and checks the date in the header, or, for "error:...", the message. The
+# step runs in a time zone three hours east of UTC, where the last hours of a UTC day are the next
+# day, so that a date taken in local time shows.
 function(check_date name sources epoch expected)
   if(epoch STREQUAL "unset")
     set(environment --unset=SOURCE_DATE_EPOCH)
@@ -42,7 +47,7 @@ function(check_date name sources epoch expected)
   set(header "${work}/build_date.h")
   file(REMOVE "${header}")
   execute_process(
-    COMMAND "${CMAKE_COMMAND}" -E env ${environment}
+    COMMAND "${CMAKE_COMMAND}" -E env ${environment} TZ=MSK-3
             "${CMAKE_COMMAND}" "-DSOURCE_DIR=${sources}" "-DOUTPUT=${header}"
             -P "${SOURCE_DIR}/cmake/build_date.cmake"
     RESULT_VARIABLE status ERROR_VARIABLE errors OUTPUT_QUIET)
@@ -78,6 +83,8 @@ check_date(epoch_midnight "${sources}" 1583280000 "Mar  4 2020")
 check_date(epoch_second_before "${sources}" 1583279999 "Mar  3 2020")
 check_date(epoch_last_second_of_day "${sources}" 1577318399 "Dec 25 2019")
 check_date(epoch_next_day "${sources}" 1577318400 "Dec 26 2019")
+check_date(epoch_last_second_of_a_month "${sources}" 1583020799 "Feb 29 2020")
+check_date(epoch_last_second_of_a_year "${sources}" 1609459199 "Dec 31 2020")
 check_date(epoch_not_a_number "${sources}" "2020-03-04" "error:SOURCE_DATE_EPOCH must be a number of seconds")
 check_date(epoch_negative "${sources}" "-1" "error:SOURCE_DATE_EPOCH must be a number of seconds")
 # Set but empty counts as not set.

@@ -2,6 +2,7 @@
 # as configure runs them: the code that a file gives, and every refusal, with its message, which
 # must never show the code. Registered as a test of the native tree; needs printf (coreutils).
 #   cmake -DSOURCE_DIR=<sources> -P tests/cmake/vendor_code_test.cmake
+cmake_minimum_required(VERSION 3.20)
 
 # One case, run by the test below in a process of its own: the rules' result into RESULT.
 if(DEFINED RESULT)
@@ -18,7 +19,8 @@ set(failures 0)
 
 # Runs the rules with a code file made by printf from `bytes` (a printf format, so that any byte
 # can be written) and checks the outcome: `expected` is either the code as C escapes or, after
-# "error:", a part of the message configure stops with.
+# "error:", a part of the message configure stops with. The codes that are refused begin with
+# "s3cr3t", which the message must not show in any form.
 function(check_case name library code_given bytes expected)
   set(file "${work}/${name}")
   if(bytes STREQUAL "<none>")
@@ -47,8 +49,8 @@ function(check_case name library code_given bytes expected)
       set(problem "configure went on")
     elseif(found EQUAL -1)
       set(problem "the message lacks \"${CMAKE_MATCH_1}\": ${errors}")
-    elseif(errors MATCHES "s3cr3t")
-      set(problem "the message shows the code: ${errors}")
+    elseif(errors MATCHES "s3cr3t|733363723374|\\\\x73\\\\x33\\\\x63\\\\x72\\\\x33\\\\x74")
+      set(problem "the message shows the code, as it stands, in hexadecimal or as escapes: ${errors}")
     endif()
   elseif(NOT status EQUAL 0)
     set(problem "refused: ${errors}")
