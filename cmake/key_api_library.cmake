@@ -1,13 +1,10 @@
-# A site's key API library, as KEYFRESHEN_KEY_API_LIBRARY names it: what the program links, and
-# the shared library (a DLL, a .so) that must lie beside the program wherever it runs, so that the
-# package carries it.
+# A site's key API library, as KEYFRESHEN_KEY_API_LIBRARY names it: the shared library (a DLL, a
+# .so) that must lie beside the program wherever it runs, so that the package carries it.
 #
 # keyfreshen_key_api_library(<library>) sets, in the caller's scope:
-#   keyfreshen_key_api_link_item     what to link: the library, or an imported target for a .so
 #   keyfreshen_key_api_runtime_file  the shared library to ship, empty for a static one
 #   keyfreshen_key_api_runtime_name  the name it must have beside the program
 function(keyfreshen_key_api_library library)
-  set(link_item "${library}")
   set(runtime_file "")
   set(runtime_name "")
   get_filename_component(name "${library}" NAME)
@@ -44,30 +41,22 @@ function(keyfreshen_key_api_library library)
       get_filename_component(runtime_name "${runtime_file}" NAME)
     endif()
   elseif(NOT WIN32 AND name MATCHES "\\.so(\\.[0-9]+)*$")
-    # The program records the library's soname and looks for a file of that name when it starts.
-    # A library without a soname would be recorded by the path it was linked with, which holds
-    # only on the build machine: linked as an imported library without soname, it is recorded by
-    # its file name.
+    # The program looks for the library by its soname when it starts (CMake links a library
+    # without soname so that the program names its file name, not the path it was linked by):
+    # under that name it goes beside the program.
     execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${library}"
                     OUTPUT_VARIABLE headers RESULT_VARIABLE dumped ERROR_QUIET)
     if(NOT dumped EQUAL 0)
       message(FATAL_ERROR "KEYFRESHEN_KEY_API_LIBRARY is no shared library that objdump reads: ${library}")
     endif()
-    string(MAKE_C_IDENTIFIER "keyfreshen_key_api_${name}" target)
-    add_library(${target} SHARED IMPORTED)
-    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${library}")
     if(headers MATCHES "\n[ \t]*SONAME[ \t]+([^\n]+)")
       string(STRIP "${CMAKE_MATCH_1}" runtime_name)
-      set_target_properties(${target} PROPERTIES IMPORTED_SONAME "${runtime_name}")
     else()
       set(runtime_name "${name}")
-      set_target_properties(${target} PROPERTIES IMPORTED_NO_SONAME TRUE)
     endif()
-    set(link_item ${target})
     file(REAL_PATH "${library}" runtime_file)
   endif()
 
-  set(keyfreshen_key_api_link_item "${link_item}" PARENT_SCOPE)
   set(keyfreshen_key_api_runtime_file "${runtime_file}" PARENT_SCOPE)
   set(keyfreshen_key_api_runtime_name "${runtime_name}" PARENT_SCOPE)
 endfunction()
