@@ -1,7 +1,7 @@
 #include "keyaccess/key_bridge.h"
 
-#include "key_vendor_code.h"
 #include "keyaccess/key_api.h"
+#include "keyaccess/key_vendor_code.h"
 
 namespace {
 

@@ -13,7 +13,6 @@
 #include <type_traits>
 #include <vector>
 
-#include "key_vendor_code.h"
 #include "keyaccess/key_api.h"
 #include "support/allocation_limit.h"
 
@@ -116,15 +115,16 @@ TEST_F(KeyBridge, SendsTheScopeDocumentByteForByte) {
   EXPECT_EQ(fake.calls[0].scope, scope);
 }
 
-TEST_F(KeyBridge, SendsTheFormatAndTheVendorCodeOfTheBuild) {
+// The vendor code is the program's: this test program compiles in the tests' code
+// (tests/support/test_vendor_code.cpp).
+TEST_F(KeyBridge, SendsTheFormatAndTheVendorCodeOfTheProgram) {
   const std::string format = updateInfoFormat();
   std::string info;
   getKeyInfo(format.c_str(), info);
   ASSERT_EQ(fake.calls.size(), 1u);
   EXPECT_EQ(fake.calls[0].function, "hasp_get_info");
   EXPECT_EQ(fake.calls[0].input, format.c_str());
-  EXPECT_FALSE(fake.calls[0].vendorCode.empty());
-  EXPECT_EQ(fake.calls[0].vendorCode, keyVendorCode);
+  EXPECT_EQ(fake.calls[0].vendorCode, "keyfreshen-test-vendor");
   EXPECT_TRUE(fake.calls[0].textPointerWasNull);
 }
 

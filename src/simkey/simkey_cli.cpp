@@ -5,11 +5,11 @@
 #include <map>
 #include <set>
 
-#include "key_vendor_code.h"
 #include "simkey/document_text.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
+#include "simkey/simulated_vendor_code.h"
 
 namespace {
 
@@ -121,8 +121,9 @@ int createKey(const std::vector<std::string>& words, std::ostream& err) {
   SimulatedKey key;
   key.id = *id;
   const std::string* vendorCode = valueOf(line, "--vendor-code");
-  // Without --vendor-code the key answers to the vendor code that the program is built with.
-  key.vendorCode = vendorCode != nullptr ? *vendorCode : keyVendorCode;
+  // Without --vendor-code the key answers to the simulated key's own code, which every program
+  // linked with the simulated key sends.
+  key.vendorCode = vendorCode != nullptr ? *vendorCode : simulatedVendorCode;
   if (!writeKeyFile(path, key)) return failure(err, "cannot write the key file " + path);
   return exitOk;
 }

@@ -81,6 +81,14 @@ TEST_F(SimkeyCommand, RoundTripThroughTheProgramsBridge) {
   EXPECT_EQ(info, after.out);
 }
 
+// The simulated key's code is fixed: a site build gives its own vendor code to the site's program
+// only, so the key files that the tests make never hold it.
+TEST_F(SimkeyCommand, CreateWithoutVendorCodeGivesTheSimulatedKeysOwnCode) {
+  ASSERT_EQ(simkey({"create", key_, "--id", "7"}).exitCode, 0);
+  EXPECT_NE(readBytes(key_).find(" vendor_code=\"keyfreshen-simulated-vendor\" "), std::string::npos)
+      << readBytes(key_);
+}
+
 TEST_F(SimkeyCommand, IssueCountsOnFromTheInstalledCounter) {
   ASSERT_EQ(simkey({"create", key_, "--id", "K"}).exitCode, 0);
   const std::string first = folder_.pathOf("first.v2c");
