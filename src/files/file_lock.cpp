@@ -25,7 +25,8 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, bool waitUntil
 // The system's own waiting lock has no bound on POSIX (flock), so the bounded wait tries again
 // and again without waiting, the same on both platforms.
 ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, std::chrono::milliseconds bound,
-                                     const std::function<void()>& onWait) {
+                                     const std::function<void()>& onWait,
+                                     const std::function<bool()>& stopWaiting) {
   if (!openLockFile(lockPath)) return;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + bound;
@@ -39,6 +40,10 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, std::chrono::m
     if (!announced) {
       announced = true;
       if (onWait) onWait();
+    }
+    if (stopWaiting && stopWaiting()) {
+      state_ = State::abandoned;
+      return;
     }
     const Clock::time_point now = Clock::now();
     if (now >= deadline) {

@@ -13,18 +13,25 @@ class ExclusiveFileLock {
   enum class State {
     held,
     busy,         // another holder kept it: past the bound, or at once without waiting
-    unavailable,  // the lock file could not be opened or created, or the system refused the lock
+    unavailable,  // the lock file could not be opened or created, is no plain file, or the
+                  // system refused the lock
+    abandoned,    // the waiting was given up on request before the lock came free
   };
 
   // Waits until the lock is free, unless `waitUntilFree` is false; then it is held only when
   // nobody held it at once. The file is created when missing and stays afterwards: removing it
-  // would let a waiting holder and a newcomer lock two different files.
+  // would let a waiting holder and a newcomer lock two different files. It is opened for reading
+  // only, never through a symbolic link, and must be a plain file; while it is open nobody can
+  // delete it (on Windows; on POSIX a deleted lock file cannot be told from a missing one, and
+  // only the folder's permissions keep others from deleting it).
   explicit ExclusiveFileLock(const std::string& lockPath, bool waitUntilFree = true);
 
   // Waits at most `bound` for the lock, trying again every tenth of a second. When the first try
   // finds another holder, `onWait` is called once (a word to the user) before the waiting starts.
+  // `stopWaiting`, when given, is asked between the tries; true ends the waiting at once.
   ExclusiveFileLock(const std::string& lockPath, std::chrono::milliseconds bound,
-                    const std::function<void()>& onWait);
+                    const std::function<void()>& onWait,
+                    const std::function<bool()>& stopWaiting = {});
 
   // Released when the object ends, and by the system when the process ends, however it ends.
   ~ExclusiveFileLock();

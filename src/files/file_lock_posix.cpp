@@ -2,15 +2,42 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+namespace {
+
+int openWithoutFollowing(const std::string& path, int flags) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
 // Opened for reading only: flock needs no more, and a lock file that a copy from read-only media
-// left without write permission still serves.
+// left without write permission still serves. A missing one is created as a new file; a symbolic
+// link in its place is never followed, and anything but a plain file is refused, so that the lock
+// cannot be made to create or hold a file elsewhere.
 bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
-  const int descriptor = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
+  int descriptor = -1;
+  // Another run may create the file between the two opens: then it is opened as it stands.
+  for (int tries = 0; tries < 3 && descriptor < 0; ++tries) {
+    descriptor = openWithoutFollowing(lockPath, 0);
+    if (descriptor >= 0 || errno != ENOENT) break;
+    descriptor = openWithoutFollowing(lockPath, O_CREAT | O_EXCL);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
   if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
   handle_ = descriptor;
   return true;
 }

@@ -3,13 +3,21 @@
 #include <windows.h>
 
 // Opened for reading only, which LockFileEx accepts: a lock file that a copy from read-only media
-// left with the read-only attribute still serves. Shared in every way, so that the lock, not the
-// opening, decides who waits.
+// left with the read-only attribute still serves. Shared for reading and writing, so that the
+// lock, not the opening, decides who waits; not for deleting, so that nobody can remove the file
+// while a run holds it and let the next run lock a new one. A reparse point (a symbolic link, a
+// junction) is opened as itself, never followed, and refused, as is a folder.
 bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
-  const HANDLE file = CreateFileA(lockPath.c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(file);
+    return false;
+  }
   handle_ = reinterpret_cast<std::intptr_t>(file);
   return true;
 }

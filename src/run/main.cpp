@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "files/console_writer.h"
+#include "run/interruption.h"
 #include "run/run_frame.h"
 
 int main(int argc, char* argv[]) {
@@ -12,5 +13,9 @@ int main(int argc, char* argv[]) {
   const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
   ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
   std::ostream console(&consoleWriter);
-  return runKeyfreshen(programPath, console);
+  catchInterruptions();
+  const int exitCode = runKeyfreshen(programPath, console);
+  console << std::flush;
+  runHasEnded();
+  return exitCode;
 }

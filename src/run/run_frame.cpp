@@ -15,6 +15,7 @@
 #include "files/output_file.h"
 #include "files/program_identity.h"
 #include "run/error_file.h"
+#include "run/interruption.h"
 #include "run/update_pass.h"
 
 namespace {
@@ -58,22 +59,38 @@ std::string ensureWorkingSubdirectory(const std::string& programFolder, const ch
 
 // The lock of the program folder, beside the log: two runs that overlap would each store the
 // state they saw, so the newest C2V file could hold an older state than the key's, and their log
-// lines would mix. Where no lock can be had at all (a folder without write permission) the run
-// goes on without one, and the log and the C2V file report what they cannot do.
+// lines would mix. The run goes on only while it holds the lock; where it cannot be had, for any
+// reason, the run ends before the key is asked.
 std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
                                                      std::chrono::milliseconds bound) {
+  const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
   auto lock = std::make_unique<ExclusiveFileLock>(
-      pathBesideExecutable(log.path().c_str(), lockName), bound, [&console] {
+      lockPath, bound,
+      [&console] {
         console << " Программа уже работает в этой папке; ожидается окончание другого запуска"
                 << std::endl;
-      });
-  if (lock->state() == ExclusiveFileLock::State::busy) {
-    std::ostringstream message;
-    message << "Другой запуск программы в этой папке не закончился за отведённое время." << '\n'
-            << "Ключ не изменялся; запустите программу позже." << '\n';
-    throw ErrorFile(message.str());
+      },
+      interruptionRequested);
+  std::ostringstream message;
+  switch (lock->state()) {
+    case ExclusiveFileLock::State::held:
+      return lock;
+    case ExclusiveFileLock::State::busy:
+      message << "Другой запуск программы в этой папке не закончился за отведённое время." << '\n'
+              << "Ключ не изменялся; запустите программу позже." << '\n';
+      break;
+    case ExclusiveFileLock::State::abandoned:
+      message << "Работа программы прервана; ключ не изменялся." << '\n';
+      break;
+    case ExclusiveFileLock::State::unavailable:
+      message << "Не получить блокировку файла \"" << toWindows1251Name(lockPath) << "\"" << '\n'
+              << "Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для "
+                 "чтения (удалите его, если это папка или ссылка, или дайте права на чтение), "
+                 "а папка программы - доступной для записи; затем запустите программу снова."
+              << '\n';
+      break;
   }
-  return lock;
+  throw ErrorFile(message.str());
 }
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include "files/directories.h"
 #include "files/file_lists.h"
 #include "files/name_text.h"
-#include "files/file_replacement.h"
 #include "files/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
 #include "keydocs/key_docs.h"
 #include "run/error_file.h"
+#include "run/interruption.h"
+#include "run/key_record.h"
 
 namespace {
 
@@ -47,14 +48,26 @@ std::string failureLine(const std::string& fileName, const char* reason) {
   return line.str();
 }
 
+// What the run knows of the key as it goes through the update files.
+struct KeyKnowledge {
+  // The key's state as the run's last record should hold it: the update information, then the
+  // acknowledgement of the latest successful installation.
+  std::string state;
+  // True when an installation after the last acknowledged one reported an error or lost its
+  // acknowledgement: a key that took the update and then reported a failure holds another state
+  // than `state`, so the key is asked again before the last record.
+  bool uncertain = false;
+};
+
 // One update file's turn: installs it when it is issued for `keyId` and reports the outcome on
 // the log and the console; files that cannot be read or parsed and files for other keys are
 // passed over without a word. A file for this key that cannot be prepared (nesting deeper than
 // any real update, memory that runs out) or installed is that file's failure, as is a file
-// without a name to open it by; none of them ends the run. `snapshotText` becomes the
-// acknowledgement of a successful installation, and empty when the key's state is unknown.
-void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string& snapshotText,
-                   OutputFile& log, std::ostream& console) {
+// without a name to open it by; none of them ends the run. Before the installation the record's
+// room is made sure of, and right after a successful one the key's new state is stored, before
+// its report line.
+void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledge& key,
+                   KeyRecord& record, OutputFile& log, std::ostream& console) {
   // Without a name to open it by, nobody can tell whom the file is for; it might be an update for
   // this key, so it is reported rather than passed over in silence.
   if (!file.isOpenable) {
@@ -92,6 +105,7 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string
     // The parsed tree of a large update takes more memory than its text: it is released before
     // the key API parses that text once more.
     update.reset();
+    record.prepareForInstallation(key.state, fileName);
     keyAsked = true;
     status = installKeyUpdate(installText.c_str(), acknowledgement);
   } catch (const std::bad_alloc&) {
@@ -99,56 +113,37 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, std::string
     // files after this one have the memory back.
     update.reset();
     // When memory ran out inside the installation, the key may have taken the update without
-    // its acknowledgement reaching us: its state is asked for again before the C2V file is
-    // written, so that the file records what the key holds.
-    if (keyAsked) snapshotText.clear();
+    // its acknowledgement reaching us.
+    if (keyAsked) key.uncertain = true;
     report(log, console, failureLine(fileName, "Недостаточно памяти"));
     return;
   }
 
-  if (status == 0) {
-    std::ostringstream line;
-    line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-    snapshotText.swap(acknowledgement);
-    report(log, console, line.str());
-  } else {
+  if (status != 0) {
+    // A key may have taken the update and reported a failure all the same.
+    key.uncertain = true;
     report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
+    return;
   }
-}
-
-[[noreturn]] void failSnapshot(const char* what, const std::string& snapshotName) {
-  std::ostringstream message;
-  message << what << " \"" << toWindows1251Name(snapshotName) << "\"" << '\n';
-  fail(message);
-}
-
-// Fills the C2V file's temporary file and renames it over the C2V name: two runs that name the
-// same C2V file never mix their texts, and a run that ends halfway leaves no part of one.
-void storeSnapshot(FileReplacement& snapshot, const std::string& snapshotName,
-                   const std::string& snapshotText) {
-  // A text that did not reach the disk whole (a full disk) records nothing: the part goes with
-  // its temporary file, and a run after the cause is mended records the key's state.
-  if (!snapshot.write(snapshotText)) failSnapshot("Ошибка записи в файл C2V", snapshotName);
-  if (snapshot.putInPlace()) return;
-  // The rename was refused (a folder in the C2V file's place; on Windows a read-only file or one
-  // held open), but the temporary file holds the key's whole state and may be its only record:
-  // it stays, and the report says where.
-  snapshot.keep();
-  std::ostringstream message;
-  message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\"" << '\n'
-          << "Состояние ключа сохранено в файле \""
-          << toWindows1251Name(temporaryNameFor(snapshotName)) << "\"" << '\n';
-  fail(message);
+  // An installation without acknowledgement leaves nothing to store: the key is asked.
+  if (acknowledgement.empty()) acknowledgement = readKeyInfo();
+  record.store(acknowledgement);
+  key.state.swap(acknowledgement);
+  key.uncertain = false;
+  std::ostringstream line;
+  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+  report(log, console, line.str());
 }
 
 }  // namespace
 
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
                    const std::string& v2cDirectory, std::ostream& console) {
-  std::string snapshotText = readKeyInfo();
+  KeyKnowledge key;
+  key.state = readKeyInfo();
 
   pugi::xml_document keyDocument;
-  const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, snapshotText.c_str());
+  const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, key.state.c_str());
   if (parsed.status != pugi::status_ok) {
     std::ostringstream message;
     message << " Ошибка  xml-структуры  в файле C2V в позиции " << parsed.offset << " - "
@@ -162,6 +157,7 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
     message << " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> " << '\n';
     fail(message);
   }
+  keyDocument.reset();
 
   std::ostringstream keyIdLine;
   keyIdLine << " Ищется обновление для ключа с id=" << toWindows1251Name(keyId) << '\n';
@@ -179,19 +175,37 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   // The C2V file's place is made sure of before the key can change: its temporary file is created
   // now, so that a "C2V" that is no folder, a folder without write permission or a name too long
   // for the system ends the run with the key untouched. Resolved as OutputFile resolves names, so
-  // that a relative "C2V" is the current directory's. Every way out of the run but a C2V file put
-  // in place or kept removes it.
-  FileReplacement snapshot(OutputFile(nullptr, snapshotName).path());
-  if (!snapshot.created()) failSnapshot("Не открыть на запись файл C2V", snapshotName);
-
-  const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
-  for (const ListedFile& file : updateFiles) {
-    tryUpdateFile(file, keyId, snapshotText, log, console);
+  // that a relative "C2V" is the current directory's.
+  KeyRecord record(OutputFile(nullptr, snapshotName).path());
+  if (!record.makePlace()) {
+    std::ostringstream message;
+    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\""
+            << '\n';
+    fail(message);
   }
 
-  // An installation without acknowledgement leaves nothing to store; the key is asked for its
-  // state once more so that the C2V file is never left empty.
-  if (snapshotText.empty()) snapshotText = readKeyInfo();
+  // Memory that runs out anywhere among the update files, once an installation may have been
+  // tried, must not cost the record: the pass stops taking files, stores what it holds and then
+  // reports the failure.
+  bool memoryRanOut = false;
+  try {
+    const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+    for (const ListedFile& file : updateFiles) {
+      // A request to end the program: no further file is taken.
+      if (interruptionRequested()) break;
+      tryUpdateFile(file, keyId, key, record, log, console);
+    }
+  } catch (const std::bad_alloc&) {
+    memoryRanOut = true;
+  }
 
-  storeSnapshot(snapshot, snapshotName, snapshotText);
+  // Asked once, however many installations failed: a key answers over USB, and a folder may hold
+  // a hundred old updates that it refuses.
+  if (key.uncertain) key.state = readKeyInfo();
+  if (!record.holds(key.state)) record.store(key.state);
+
+  if (memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
+  if (interruptionRequested()) {
+    throw ErrorFile("Работа программы прервана; остальные файлы обновления не устанавливались.\n");
+  }
 }

@@ -70,11 +70,13 @@ KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key) {
 }
 
 bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
-  FileReplacement replacement(path);
-  return replacement.write(keyFileText(key)) && replacement.putInPlace();
+  FileReplacement replacement(path, TemporaryName::processOwn);
+  return replacement.write(keyFileText(key)) == FileReplacement::Written::whole &&
+         replacement.putInPlace();
 }
 
-std::string temporaryKeyFileName(const std::string& path) { return temporaryNameFor(path); }
+std::string temporaryKeyFileName(const std::string& path) { return temporaryNameFor(path, processIdText());
+}
 
 std::string keyLockFileName(const std::string& path) { return path + ".lock"; }
 

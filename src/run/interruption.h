@@ -1,0 +1,25 @@
+// Requests to end the program from outside: Ctrl+C and Ctrl+Break, a closed console window,
+// logoff and shutdown on Windows; SIGINT, SIGTERM and SIGHUP on POSIX. None of them ends the
+// process on the spot: once the key may have changed, the run must store its record first. The
+// request is noted, the run takes no further update file, lets the installation in flight finish,
+// stores the key's state and ends with its report.
+#pragma once
+
+// Takes over the requests from here on, for the rest of the process. Also ignores what would end
+// the process in the middle of a write rather than fail the write (SIGXFSZ on POSIX: a file-size
+// limit then cuts the write short, which the run reports).
+void catchInterruptions();
+
+// True once a request has come; a second request changes nothing.
+bool interruptionRequested();
+
+// Notes a request, as the handlers do (and the tests).
+void requestInterruption();
+
+// Forgets the requests so far (for tests that run several runs in one process).
+void forgetInterruptions();
+
+// Tells a handler that holds the process for the run (the closing of the console window, logoff
+// and shutdown end the process as soon as the handler returns) that the run has ended, its record
+// stored and its report written.
+void runHasEnded();

@@ -1,0 +1,118 @@
+#include "run/key_record.h"
+
+#include <new>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "files/directories.h"
+#include "files/file_lists.h"
+#include "files/name_text.h"
+#include "run/error_file.h"
+
+namespace {
+
+// Alternative names tried before the record stays in its temporary file.
+constexpr int alternativeNames = 9;
+
+std::string quoted(const std::string& path) { return "\"" + toWindows1251Name(path) + "\""; }
+
+[[noreturn]] void fail(const std::string& message) { throw ErrorFile(message); }
+
+}  // namespace
+
+KeyRecord::KeyRecord(std::string path) : path_(std::move(path)) {}
+
+KeyRecord::~KeyRecord() = default;
+
+bool KeyRecord::makePlace() {
+  next_ = std::make_unique<FileReplacement>(path_);
+  if (next_->created()) return true;
+  next_.reset();
+  return false;
+}
+
+std::uint64_t KeyRecord::roomFor(std::uint64_t presentSize) {
+  return 2 * presentSize + 1024 * 1024;
+}
+
+std::string KeyRecord::alternativeName(const std::string& path, int number) {
+  const std::size_t dot = path.rfind('.');
+  return path.substr(0, dot) + "_" + std::to_string(number) + path.substr(dot);
+}
+
+void KeyRecord::prepareForInstallation(const std::string& presentState,
+                                       const std::string& updateFileName) {
+  // The first installation is preceded by a record of the state the key is in.
+  if (!stored_) store(presentState);
+  if (!next_) next_ = std::make_unique<FileReplacement>(path_);
+  if (next_->created() && next_->write(presentState) == FileReplacement::Written::whole &&
+      next_->reserve(roomFor(presentState.size()))) {
+    return;
+  }
+  next_.reset();
+  std::ostringstream message;
+  message << "Не хватает места для файла C2V " << quoted(path_) << '\n'
+          << "Обновление из файла \"" << updateFileName
+          << "\" не устанавливалось; освободите место на диске и запустите программу снова."
+          << '\n';
+  fail(message.str());
+}
+
+void KeyRecord::store(const std::string& state) {
+  if (!next_) next_ = std::make_unique<FileReplacement>(path_);
+  if (!next_->created()) {
+    next_.reset();
+    fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+  }
+  const FileReplacement::Written written = next_->write(state);
+  if (written == FileReplacement::Written::notWhole) {
+    // A part of a text records nothing: it goes with its temporary file, and the record before
+    // it stands.
+    next_.reset();
+    fail("Ошибка записи в файл C2V " + quoted(path_) + "\n");
+  }
+  const bool closed = next_->close();
+  if (written == FileReplacement::Written::whole && closed && next_->putInPlace()) {
+    next_.reset();
+    lastStored_ = state;
+    stored_ = true;
+    try {
+      removeLeftovers();
+    } catch (const std::bad_alloc&) {
+      // The record is stored; the leftovers wait for a later run.
+    }
+    return;
+  }
+
+  // The text is whole, but the disk did not confirm it or the C2V name refused it (a folder in
+  // its place; on Windows a read-only file or one held open). It may be the only record of the
+  // key's state: it is put in place under another name, which leaves the record before it under
+  // the C2V name as it was, and the run ends naming it.
+  const std::string failure = written == FileReplacement::Written::whole && closed
+                                  ? "Не открыть на запись файл C2V "
+                                  : "Ошибка записи в файл C2V ";
+  std::string holder;
+  for (int number = 1; number <= alternativeNames && holder.empty(); ++number) {
+    const std::string name = alternativeName(path_, number);
+    if (next_->putInPlaceAs(name)) holder = name;
+  }
+  if (holder.empty()) {
+    next_->keep();
+    holder = next_->temporaryPath();
+  }
+  next_.reset();
+  fail(failure + quoted(path_) + "\n" + "Состояние ключа сохранено в файле " + quoted(holder) +
+       "\n");
+}
+
+void KeyRecord::removeLeftovers() {
+  if (leftoversRemoved_) return;
+  leftoversRemoved_ = true;
+  const std::string folder = path_.substr(0, path_.size() - fileNameOf(path_).size());
+  for (const ListedFile& file : listFiles(folder, "*")) {
+    if (!file.isOpenable || !isTemporaryC2vName(fileNameOf(file.path))) continue;
+    if (next_ && file.path == next_->temporaryPath()) continue;
+    if (isPlainFile(file.path)) removeFile(file.path);
+  }
+}

@@ -1,0 +1,70 @@
+// The run's record of the key's state: the C2V file that goes back to the vendor, from which the
+// next updates are issued. The key never changes without a record of its new state: before the
+// first installation the state the key is in is stored, before each installation the room for the
+// record that follows it is taken on the disk, and right after each installation its state is
+// stored. A record is a whole text, written into a new temporary file, pushed through to the disk
+// and renamed over the run's C2V name; a whole text is never deleted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "files/file_replacement.h"
+
+class KeyRecord {
+ public:
+  // `path`: the run's C2V file, resolved.
+  explicit KeyRecord(std::string path);
+  ~KeyRecord();
+  KeyRecord(const KeyRecord&) = delete;
+  KeyRecord& operator=(const KeyRecord&) = delete;
+
+  // Makes the temporary file of the first record now, so that a "C2V" that is no folder, a folder
+  // without write permission or a name too long for the system shows before the key can change.
+  // False when it cannot be made.
+  bool makePlace();
+
+  // Before an installation from the update file `updateFileName` (as reports name it): stores
+  // `presentState` as the record unless a record is stored already, and makes the temporary file of
+  // the record that follows the installation hold `presentState`, pushed through to the disk,
+  // with room for a larger state taken on the disk. Throws ErrorFile when any of it fails; the key
+  // is then untouched and the last record stands.
+  void prepareForInstallation(const std::string& presentState, const std::string& updateFileName);
+
+  // Stores `state` as the run's record. Throws ErrorFile when the record could not take the C2V
+  // name with its text on the disk: the whole text is then put in place under another name of the
+  // C2V file's form, or, where even that is refused, left in its temporary file, and the message
+  // names the file that holds it. A text that could not be written whole goes, and the message
+  // says so; the record before it stands.
+  void store(const std::string& state);
+
+  // True when `state` is what the last record holds.
+  bool holds(const std::string& state) const { return stored_ && lastStored_ == state; }
+
+  // True once a record of this run holds the key's state under the C2V name.
+  bool stored() const { return stored_; }
+
+  const std::string& path() const { return path_; }
+
+  // The room taken for a record that follows a state of `presentSize` bytes: a key's state grows
+  // by what one update adds to it, a few kilobytes at most (a key's whole memory is some tens of
+  // kilobytes, its text form a third more), so twice the present state and a mebibyte more is
+  // room that no real update outgrows.
+  static std::uint64_t roomFor(std::uint64_t presentSize);
+
+  // The name of the C2V file's form under which a record goes when the C2V name refused it:
+  // "<name>_<number>.C2V" for the C2V file "<name>.C2V".
+  static std::string alternativeName(const std::string& path, int number);
+
+ private:
+  // Removes the temporary files that earlier runs cut short left in "C2V": none of them is a
+  // record to send, and none is still at work, since this run holds the lock of its folder.
+  void removeLeftovers();
+
+  std::string path_;
+  std::unique_ptr<FileReplacement> next_;
+  std::string lastStored_;
+  bool stored_ = false;
+  bool leftoversRemoved_ = false;
+};
