@@ -55,6 +55,9 @@ class FileReplacement {
   // process-own name).
   bool created() const { return created_; }
 
+  // True while the temporary file is open for writing.
+  bool isOpen() const { return handle_ != noHandle; }
+
   // Makes the temporary file `size` bytes long, so that the room is taken on the disk now and a
   // later write of up to `size` bytes needs none. False when the room cannot be had.
   bool reserve(std::uint64_t size);

@@ -14,10 +14,17 @@ namespace {
 // the run may show the old file again, or the new one under its temporary name. Its result is not
 // looked at: the rename itself has happened, and a folder that cannot be opened or flushed here
 // (a file system that keeps no such data) leaves nothing better to do.
+// No memory is taken here: the rename has happened, and a lack of memory must not make it look
+// as if it had not.
 void flushFolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  char folder[4096] = ".";
+  if (slash != std::string::npos) {
+    if (slash + 2 > sizeof folder) return;
+    path.copy(folder, slash + 1);
+    folder[slash + 1] = '\0';
+  }
+  const int descriptor = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return;
   ::fsync(descriptor);
   ::close(descriptor);

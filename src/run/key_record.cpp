@@ -45,7 +45,7 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
                                        const std::string& updateFileName) {
   // The first installation is preceded by a record of the state the key is in.
   if (!stored_) store(presentState);
-  if (!next_) next_ = std::make_unique<FileReplacement>(path_);
+  if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
   if (next_->created() && next_->write(presentState) == FileReplacement::Written::whole &&
       next_->reserve(roomFor(presentState.size()))) {
     return;
@@ -60,7 +60,8 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
 }
 
 void KeyRecord::store(const std::string& state) {
-  if (!next_) next_ = std::make_unique<FileReplacement>(path_);
+  // A temporary file that an interrupted store (memory) left closed or placed is not used again.
+  if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
   if (!next_->created()) {
     next_.reset();
     fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");

@@ -126,10 +126,15 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
     return;
   }
   // An installation without acknowledgement leaves nothing to store: the key is asked.
-  if (acknowledgement.empty()) acknowledgement = readKeyInfo();
-  record.store(acknowledgement);
+  if (acknowledgement.empty()) {
+    key.uncertain = true;
+    acknowledgement = readKeyInfo();
+  }
+  // The new state is the run's own before anything that may fail, so that a failure from here on
+  // (memory, the record's medium) still finds it to store.
   key.state.swap(acknowledgement);
   key.uncertain = false;
+  record.store(key.state);
   std::ostringstream line;
   line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
   report(log, console, line.str());

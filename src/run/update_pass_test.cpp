@@ -10,6 +10,9 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +40,8 @@ struct ScriptedKeyApi {
   std::deque<Answer> updateAnswers;
   std::vector<std::string> installed;
   int infoRequests = 0;
+  // Called at each installation, before the key answers: what the test looks at or does then.
+  std::function<void()> onUpdate;
 };
 
 ScriptedKeyApi key;
@@ -60,6 +65,7 @@ extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char*, const
 extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
                                                             char** acknowledgement) {
   key.installed.push_back(update);
+  if (key.onUpdate) key.onUpdate();
   return answerWith(key.updateAnswers, acknowledgement);
 }
 
@@ -152,28 +158,154 @@ TEST_F(UpdatePass, InstallWithoutAcknowledgementStoresTheKeyStateAskedAgain) {
   EXPECT_EQ(onlySnapshot(), "<state after/>");
 }
 
-TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallEndsTheRunWithoutAnEmptyFile) {
+std::string update42With(const std::string& inside);
+
+// The key took an update without acknowledging it and then stops answering: the run ends with the
+// key's failure, and the record of the state before the installation stands.
+TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBeforeIt) {
   key.infoAnswers = {{0, keyInfo}, {33, nullptr}};
   key.updateAnswers = {{0, nullptr}};
   addUpdate("u.v2c", update42);
 
   EXPECT_EQ(run(), "Ошибка чтения данных с ключа -Communication error between application and local LM\n");
 
-  EXPECT_TRUE(snapshots().empty());
-  EXPECT_EQ(logText(),
-            " Ищется обновление для ключа с id=42\r\n"
-            " Прошло обновление из файла \"u.v2c\"\r\n");
+  EXPECT_EQ(onlySnapshot(), keyInfo);
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
 }
 
-TEST_F(UpdatePass, FailedInstallKeepsTheStateAndUnknownStatusesAreWorded) {
-  key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{12345, "<ignored/>"}};
-  addUpdate("u.v2c", update42);
+// A key may take an update and report a failure all the same: after a failed installation the
+// last record is the key's state asked again, once however many installations failed.
+TEST_F(UpdatePass, FailedInstallsAreFollowedByOneRecordOfTheStateAskedAgain) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{12345, "<ignored/>"}, {43, nullptr}, {54, nullptr}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
 
   EXPECT_EQ(run(), "");
 
-  EXPECT_EQ(console_.str(), " Ошибка при обновлении из файла \"u.v2c\" -Unknown error\n");
+  EXPECT_EQ(console_.str(),
+            " Ошибка при обновлении из файла \"1.v2c\" -Unknown error\n"
+            " Ошибка при обновлении из файла \"2.v2c\" -HASP SL secure storage I/O error or USB "
+            "request error\n"
+            " Ошибка при обновлении из файла \"3.v2c\" -Update was already installed\n");
+  EXPECT_EQ(key.installed.size(), 3u);
+  EXPECT_EQ(key.infoRequests, 2);
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+}
+
+// A success after a failure brings its own acknowledgement: the key is not asked again.
+TEST_F(UpdatePass, SuccessAfterAFailureStoresItsAcknowledgementWithoutAskingTheKey) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{54, nullptr}, {0, "<ack2/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.infoRequests, 1);
+  EXPECT_EQ(onlySnapshot(), "<ack2/>");
+}
+
+// What "C2V" holds at the moment of each installation: the record of the state before it under
+// the run's C2V name, and one temporary file that already holds that state and the room for a
+// larger one. After the last installation its state is the record, and no temporary file is left.
+TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNext) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}, {0, "<ack3/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+  std::vector<std::map<std::string, std::string>> seen;  // per installation: file name -> bytes
+  key.onUpdate = [this, &seen] {
+    std::map<std::string, std::string> files;
+    for (const fs::path& file : snapshots()) files[file.filename().string()] = readBytes(file);
+    seen.push_back(files);
+  };
+
+  EXPECT_EQ(run(), "");
+
+  const char* before[] = {keyInfo, "<ack1/>", "<ack2/>"};
+  ASSERT_EQ(seen.size(), 3u);
+  std::string recordName;
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i + 1);
+    ASSERT_EQ(seen[i].size(), 2u);
+    const auto record = seen[i].begin();  // "<id>_<time>.C2V" sorts before "<id>_<time>.C2V.<x>.tmp"
+    const auto room = std::next(record);
+    if (recordName.empty()) recordName = record->first;
+    EXPECT_EQ(record->first, recordName);
+    EXPECT_EQ(record->second, before[i]);
+    EXPECT_EQ(room->first.substr(0, recordName.size() + 1), recordName + ".");
+    EXPECT_EQ(room->first.substr(room->first.size() - 4), ".tmp");
+    // The present state, then zeros up to the room: twice its size and a mebibyte more (the key
+    // information is 75 bytes, an acknowledgement here 7).
+    const std::string stateText = before[i];
+    EXPECT_EQ(room->second.size(), i == 0 ? 1048726u : 1048590u);
+    EXPECT_EQ(room->second.substr(0, stateText.size()), stateText);
+    EXPECT_EQ(room->second.find_first_not_of('\0', stateText.size()), std::string::npos);
+  }
+  ASSERT_EQ(snapshots().size(), 1u);
+  EXPECT_EQ(snapshots()[0].filename().string(), recordName);
+  EXPECT_EQ(onlySnapshot(), "<ack3/>");
+}
+
+// A run with nothing to install stores the key's state once, at the end, and asks the key once.
+TEST_F(UpdatePass, RunWithNothingToInstallStoresTheStateItRead) {
+  key.infoAnswers = {{0, keyInfo}};
+  addUpdate("other.v2c", "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>");
+  addUpdate("broken.v2c", "<hasp_info>");
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.infoRequests, 1);
+  EXPECT_TRUE(key.installed.empty());
   EXPECT_EQ(onlySnapshot(), keyInfo);
+}
+
+// Memory may run out at any allocation after an installation: the report line, the next files'
+// turns, the record's own work. Whichever allocation fails, the key's state after the
+// installation it took ends up recorded under the run's C2V name, and no temporary file is left.
+TEST_F(UpdatePass, MemoryThatRunsOutAfterAnInstallationNeverCostsItsRecord) {
+  for (unsigned long n = 1; n <= 400; ++n) {
+    SCOPED_TRACE(n);
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+    key.updateAnswers = {{0, "<ack1/>"}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42With("<second/>"));
+    std::unique_ptr<AllocationCountdown> countdown;
+    key.onUpdate = [&countdown, n] {
+      if (!countdown) countdown = std::make_unique<AllocationCountdown>(n);
+    };
+
+    // Memory that runs out outside the pass's own care reaches the run frame, which reports it.
+    std::string failure;
+    try {
+      failure = run();
+    } catch (const std::bad_alloc&) {
+      failure = "Недостаточно памяти\n";
+    }
+    const bool fired = !AllocationCountdown::armed();
+    countdown.reset();
+
+    EXPECT_TRUE(failure.empty() || failure == "Недостаточно памяти\n") << failure;
+    std::string names;
+    for (const fs::path& file : snapshots()) names += file.filename().string() + " ";
+    ASSERT_EQ(snapshots().size(), 1u) << names << failure;
+    const std::string recorded = onlySnapshot();
+    // The first installation's acknowledgement, or, where memory ran out while it was taken or
+    // the second installation (which the key refuses: no answer is scripted for it) came, the
+    // key's state asked again.
+    EXPECT_TRUE(recorded == "<state asked again/>" || recorded == "<ack1/>") << recorded;
+    if (!fired) {
+      EXPECT_EQ(failure, "");
+      break;  // the countdown outlasted the run: every allocation after the first has been tried
+    }
+  }
 }
 
 // Failures that end the run before any file is looked at, with their exact messages.

@@ -7,6 +7,7 @@ namespace {
 
 bool limitActive = false;
 std::size_t smallestFailing = 0;
+unsigned long allocationsToFailure = 0;  // 0: no countdown
 
 }  // namespace
 
@@ -17,8 +18,15 @@ AllocationLimit::AllocationLimit(std::size_t smallestFailingSize) {
 
 AllocationLimit::~AllocationLimit() { limitActive = false; }
 
+AllocationCountdown::AllocationCountdown(unsigned long n) { allocationsToFailure = n; }
+
+AllocationCountdown::~AllocationCountdown() { allocationsToFailure = 0; }
+
+bool AllocationCountdown::armed() { return allocationsToFailure != 0; }
+
 void* operator new(std::size_t size) {
   if (limitActive && size >= smallestFailing) throw std::bad_alloc();
+  if (allocationsToFailure != 0 && --allocationsToFailure == 0) throw std::bad_alloc();
   // malloc(0) may give null; a distinct non-null pointer is what operator new promises.
   void* memory = std::malloc(size == 0 ? 1 : size);
   if (memory == nullptr) throw std::bad_alloc();

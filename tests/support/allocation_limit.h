@@ -14,3 +14,17 @@ class AllocationLimit {
   AllocationLimit(const AllocationLimit&) = delete;
   AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
+
+// While it lives, the `n`-th allocation through operator new from its construction on throws
+// std::bad_alloc (1: the next one), once; the others are served. `armed` in the object tells
+// whether it has not fired yet.
+class AllocationCountdown {
+ public:
+  explicit AllocationCountdown(unsigned long n);
+  ~AllocationCountdown();
+  AllocationCountdown(const AllocationCountdown&) = delete;
+  AllocationCountdown& operator=(const AllocationCountdown&) = delete;
+
+  // True while the failing allocation is still to come.
+  static bool armed();
+};
