@@ -1,7 +1,7 @@
 // End-to-end tests of the C2V file's place. A run makes sure of it before the first installation,
 // by creating the C2V file's temporary file in "C2V": where it cannot, the run ends with the key
-// untouched. A C2V file that cannot be put in place at the end leaves the temporary file whole,
-// with the key's new state, and the report names it: the key never changes without a record.
+// untouched. A record that cannot take the C2V name goes under another name, or stays whole in its
+// temporary file, and the report names it: the key never changes without a record.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -72,10 +72,12 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
   EXPECT_EQ(readBytes(app_ / "C2V"), "not a folder");
 }
 
-// The final C2V name is taken by something that refuses the rename. The updates were installed:
-// the temporary file stays in "C2V", whole, with the key's new state, and the report names it
-// after the usual message. The obstacle is left as it was.
-TEST_F(C2vPlace, NameThatCannotBeReplacedKeepsTheWholeTemporaryFile) {
+// The run's C2V name is taken by something that refuses the rename. The first record, the key's
+// state before any installation, shows it: the run ends before the key changes, and the whole text
+// goes under another name of the C2V file's form, "<name>_1.C2V", or, where every such name is
+// taken too, stays in its temporary file; the report names the file that holds it. The obstacles
+// are left as they were.
+TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   // Windows also refuses a rename over a read-only file; wine replaces one all the same, so the
   // file held open stands for the files that Windows keeps.
   enum class Obstacle {
@@ -85,61 +87,67 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedKeepsTheWholeTemporaryFile) {
   const struct {
     const char* what;
     Obstacle obstacle;
+    bool alternativesTaken;  // "<name>_1.C2V" to "<name>_9.C2V" are taken too
   } cases[] = {
-      {"a folder that is not empty", Obstacle::folder},
-      {"a file held open by another program", Obstacle::fileHeldOpen},
+      {"a folder that is not empty", Obstacle::folder, false},
+      {"a folder, and every other name taken", Obstacle::folder, true},
+      {"a file held open by another program", Obstacle::fileHeldOpen, false},
   };
-  int counter = 0;
+  issue("update1.v2c", {"--counter", "1"});
+  const std::string stateBefore = keyState();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(app_ / "C2V");
-    fs::remove_all(app_ / "V2C");
     fs::remove(app_ / "keyfreshen.log");
     std::vector<std::unique_ptr<ExclusiveHold>> holds;
     bool madeHere = true;
     obstructEveryC2vName([&](const fs::path& name) {
       if (c.obstacle == Obstacle::folder) {
         writeBytes(name / "inside", "x");
-        return;
+      } else {
+        writeBytes(name, "an older state");
+        holds.push_back(holdAgainstReplacement(name));
+        madeHere = madeHere && holds.back() != nullptr;
       }
-      writeBytes(name, "an older state");
-      holds.push_back(holdAgainstReplacement(name));
-      madeHere = madeHere && holds.back() != nullptr;
+      if (c.alternativesTaken) {
+        const std::string base = name.string().substr(0, name.string().size() - 4);
+        for (int number = 1; number <= 9; ++number) {
+          writeBytes(base + "_" + std::to_string(number) + ".C2V", "taken");
+        }
+      }
     });
     if (!madeHere) {
       // POSIX renames over an open file all the same.
       std::cout << "[ SKIPPED  ] " << c.what << ": no obstacle to a rename here\n";
       continue;
     }
-    issue("update1.v2c", {"--counter", std::to_string(++counter)});
 
     const ProcessResult result = run();
 
     EXPECT_EQ(result.exitCode, 1);
     const std::string c2v = (app_ / "C2V" / keyId).string() + "_";
     const std::string start =
-        consoleBytes(consoleStart(result) + installed("update1.v2c") +
-                     u8"Не открыть на запись файл C2V \"" + c2v);
+        consoleBytes(consoleStart(result) + u8"Не открыть на запись файл C2V \"" + c2v);
     ASSERT_EQ(result.out.substr(0, start.size()), start);
-    // The same C2V name twice, the second time with the process id and ".tmp" after it.
+    // The C2V name, then the name that holds the record: the same with "_1" before ".C2V", or
+    // with a random part and ".tmp" after it.
     std::smatch shown;
     const std::string rest = result.out.substr(start.size());
+    const std::string holder = c.alternativesTaken ? "\\.C2V\\.[0-9a-f]{16}\\.tmp" : "_1\\.C2V";
     ASSERT_TRUE(std::regex_match(
         rest, shown,
-        std::regex("([0-9]{6}-[0-9]{6}\\.C2V)\"" +
+        std::regex("(([0-9]{6}-[0-9]{6})\\.C2V)\"" +
                    escapedForRegex(consoleBytes(u8"\nСостояние ключа сохранено в файле \"" + c2v)) +
-                   "\\1\\.([0-9]+)\\.tmp\"" + escapedForRegex(consoleBytes("\n\r\n\n")))))
+                   "(\\2" + holder + ")\"" + escapedForRegex(consoleBytes("\n\r\n\n")))))
         << result.out;
-    const std::string kept = keyId + ("_" + shown[1].str()) + "." + shown[2].str() + ".tmp";
-    EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("update1.v2c") +
-                              u8"Не открыть на запись файл C2V \"" + c2v + shown[1].str() +
-                              u8"\"\nСостояние ключа сохранено в файле \"" + c2v + shown[1].str() +
-                              "." + shown[2].str() + ".tmp\"\n\r\n"}));
-    // The key's new state is in the kept file, and nowhere else.
-    const std::string state = keyState();
-    EXPECT_NE(state.find("<update_counter>" + std::to_string(counter) + "<"), std::string::npos);
-    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{kept});
-    EXPECT_EQ(readBytes(app_ / "C2V" / kept), state);
+    const std::string kept = keyId + ("_" + shown[3].str());
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + u8"Не открыть на запись файл C2V \"" + c2v +
+                              shown[1].str() + u8"\"\nСостояние ключа сохранено в файле \"" +
+                              c2v + shown[3].str() + "\"\n\r\n"}));
+    // The key is untouched, and its state is in the file the report names.
+    EXPECT_EQ(keyState(), stateBefore);
+    EXPECT_EQ(readBytes(app_ / "C2V" / kept), stateBefore);
+    EXPECT_EQ(temporaryFiles().size(), c.alternativesTaken ? 1u : 0u);
     const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1].str()));
     if (c.obstacle == Obstacle::folder) {
       EXPECT_EQ(readBytes(obstacle / "inside"), "x");

@@ -68,68 +68,34 @@ class Faults : public EndToEnd {
   }
 };
 
-// A file-size limit cuts short whichever write crosses it. Under the larger limit the new key
-// file fits and the C2V file does not: the update stays installed and the run ends with the
-// write failure, leaving no C2V file at all. Under the smaller one the key file cannot be
-// replaced: the key refuses the update and keeps its old file, and the C2V file takes the
-// unchanged state.
-TEST_F(Faults, FileSizeLimitCutsTheC2vFileOrTheKeyFileShort) {
+// A file-size limit (the real one: the test leaves SIGXFSZ at its default action, which would end
+// the program at the first write past it) is met before the key changes: the record of the state
+// before the installation is stored, but the room for the record after it cannot be had, so the
+// run stops with the update not installed. The key and its file stay as they were.
+TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotFit) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
-  const struct {
-    const char* what;
-    std::uint64_t limit;
-    bool installs;
-  } cases[] = {
-      {"C2V file cut short", 3500, true},
-      {"key file cut short", 1024, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
-    fs::remove_all(app_ / "V2C");
-    fs::remove_all(app_ / "C2V");
-    fs::remove(app_ / "keyfreshen.log");
-    issue("u.v2c", hundredFeatures());
-    const std::string keyFileBefore = readBytes(keyFile_);
-    const std::string stateBefore = keyState();
-    ProcessOptions options;
-    options.fileSizeLimit = c.limit;
+  issue("u.v2c", hundredFeatures());
+  const std::string keyFileBefore = readBytes(keyFile_);
+  const std::string stateBefore = keyState();
+  ProcessOptions options;
+  options.fileSizeLimit = 65536;
 
-    const ProcessResult result = run(options);
+  const ProcessResult result = run(options);
 
-    const std::string state = keyState();
-    const std::vector<std::string> names = snapshotNames();
-    EXPECT_TRUE(temporaryKeyFiles().empty());
-    if (c.installs) {
-      // The message names the C2V file that the run meant to write.
-      const std::string folder = c2vPath("");
-      const std::size_t at = result.out.find(folder);
-      ASSERT_NE(at, std::string::npos) << result.out;
-      const std::size_t nameStart = at + folder.size();
-      const std::string name =
-          result.out.substr(nameStart, result.out.find('"', nameStart) - nameStart);
-      EXPECT_TRUE(std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) << name;
-      const std::string failure = u8"Ошибка записи в файл C2V \"" + c2vPath(name) + u8"\"\n";
-      EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(result.out,
-                consoleBytes(consoleStart(result) + installed("u.v2c") + endedBy(failure)));
-      EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + failure + "\r\n"}));
-      EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
-      EXPECT_NE(state.find("<feature id=\"feature-100\" />"), std::string::npos);
-      // A C2V file is whole or not there: the cut text went with its temporary file.
-      EXPECT_TRUE(names.empty()) << names[0];
-    } else {
-      ASSERT_EQ(names.size(), 1u);
-      const std::string snapshot = readBytes(app_ / "C2V" / names[0]);
-      EXPECT_EQ(result.exitCode, 0);
-      EXPECT_EQ(result.out,
-                consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
-      EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed)}));
-      EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
-      EXPECT_EQ(state, stateBefore);
-      EXPECT_EQ(snapshot, stateBefore);
-    }
-  }
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_TRUE(std::regex_match(names[0], std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V")))
+      << names[0];
+  const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
+                              u8"\"\nОбновление из файла \"u.v2c\" не устанавливалось; "
+                              u8"освободите место на диске и запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + failure + "\r\n"}));
+  EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), stateBefore);
+  EXPECT_TRUE(temporaryKeyFiles().empty());
 }
 
 // The log is opened and then takes no line (every write to a full device fails): the run does

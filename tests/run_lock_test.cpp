@@ -1,6 +1,6 @@
 // End-to-end tests of the lock that keeps a second run out of a program folder while one is going
 // on: a run that finds the lock held says so, waits, and goes on once it is let go; where no lock
-// can be had at all, the run does its job without one. (How long a run waits at most is the
+// can be had at all, the run ends before the key is asked. (How long a run waits at most is the
 // run frame's unit test, with a bound of its own.)
 #include <gtest/gtest.h>
 
@@ -21,59 +21,78 @@ const char waitLine[] =
 
 std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
 
-TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnWithoutOne) {
-  enum class Lock {
-    heldByAnotherRun,  // and let go once the run has said that it waits
-    cannotBeMade,      // a folder in the lock file's place
-  };
+TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) {
+  issue("u.v2c", {"--counter", "1"});
+  const std::string stateBefore = keyState();
+  std::unique_ptr<ExclusiveHold> otherRun = lockAsARunDoes(app_ / "keyfreshen.lock");
+  ASSERT_TRUE(otherRun);
+  OutputWatch watch;
+  ProcessOptions options;
+  options.watch = &watch;
+
+  ProcessResult result;
+  std::thread running([&] { result = run(options); });
+  const bool waits = watch.waitFor(consoleBytes(waitLine), 60);
+  EXPECT_TRUE(waits);
+  // While it waits it has neither written to the log nor asked the key.
+  if (waits) {
+    EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
+    EXPECT_EQ(keyState(), stateBefore);
+  }
+  otherRun.reset();
+  running.join();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + waitLine + installed("u.v2c")));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
+// A lock that cannot be had for any reason but another run ends the run before the key is asked:
+// two runs that both went on without it could leave the newest C2V file with an older state than
+// the key's. The report names the lock file and what to do; nothing reaches the log, which another
+// run may be writing.
+TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
   const struct {
     const char* what;
-    Lock lock;
-    const char* waits;  // what the run says before it goes on
+    void (*make)(const fs::path& lock, const fs::path& folder);
   } cases[] = {
-      {"held by another run", Lock::heldByAnotherRun, waitLine},
-      {"no lock file can be made", Lock::cannotBeMade, ""},
+      {"a folder in the lock file's place",
+       [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+      {"a symbolic link in the lock file's place",
+       [](const fs::path& lock, const fs::path& folder) {
+         writeBytes(folder / "elsewhere.lock", "");
+         if (!makeSymbolicLink((folder / "elsewhere.lock").string(), lock)) fs::create_directory(lock);
+       }},
+      {"a dangling symbolic link in the lock file's place",
+       [](const fs::path& lock, const fs::path& folder) {
+         if (!makeSymbolicLink((folder / "made-through-the-link").string(), lock)) {
+           fs::create_directory(lock);
+         }
+       }},
   };
-  int counter = 0;
+  issue("u.v2c", {"--counter", "1"});
+  const std::string stateBefore = keyState();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(app_ / "V2C");
-    fs::remove_all(app_ / "C2V");
-    fs::remove(app_ / "keyfreshen.log");
-    issue("u.v2c", {"--counter", std::to_string(++counter)});
-    const std::string stateBefore = keyState();
-    std::unique_ptr<ExclusiveHold> otherRun;
-    if (c.lock == Lock::heldByAnotherRun) {
-      otherRun = lockAsARunDoes(app_ / "keyfreshen.lock");
-      ASSERT_TRUE(otherRun);
-    } else {
-      fs::create_directory(app_ / "keyfreshen.lock");
-    }
-    OutputWatch watch;
-    ProcessOptions options;
-    options.watch = &watch;
+    const fs::path lock = app_ / "keyfreshen.lock";
+    c.make(lock, scratch_.root());
 
-    ProcessResult result;
-    std::thread running([&] { result = run(options); });
-    if (otherRun) {
-      const bool waits = watch.waitFor(consoleBytes(waitLine), 60);
-      EXPECT_TRUE(waits);
-      // While it waits it has neither written to the log nor asked the key.
-      if (waits) {
-        EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
-        EXPECT_EQ(keyState(), stateBefore);
-      }
-      otherRun.reset();
-    }
-    running.join();
+    const ProcessResult result = run();
 
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.waits + installed("u.v2c")));
-    EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
-    const std::string state = keyState();
-    EXPECT_NE(state.find("<update_counter>" + std::to_string(counter) + "<"), std::string::npos);
-    EXPECT_EQ(onlySnapshot(), state);
-    fs::remove_all(app_ / "keyfreshen.lock");
+    const std::string report = u8"Не получить блокировку файла \"" + lock.string() + u8"\"\n" +
+        u8"Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для чтения "
+        u8"(удалите его, если это папка или ссылка, или дайте права на чтение), а папка "
+        u8"программы - доступной для записи; затем запустите программу снова.\n";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
+    EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
+    EXPECT_FALSE(fs::exists(app_ / "C2V"));
+    EXPECT_FALSE(fs::exists(scratch_ / "made-through-the-link"));
+    EXPECT_EQ(keyState(), stateBefore);
+    fs::remove_all(lock);
   }
 }
 

@@ -44,8 +44,9 @@ struct ProcessOptions {
   // A program still running after this many seconds is killed and reported as timed out, so
   // that a program that hangs fails its test instead of holding up the whole suite. 0: no limit.
   int timeoutSeconds = 0;
-  // The largest file, in bytes, that the program may write; a write past it fails (EFBIG) rather
-  // than ending the program. 0: no limit. Only where fileSizeLimitSupported() says so.
+  // The largest file, in bytes, that the program may write; a write past it raises SIGXFSZ at its
+  // default action (the end of the process) unless the program ignores it. 0: no limit. Only
+  // where fileSizeLimitSupported() says so.
   std::uint64_t fileSizeLimit = 0;
   // Also receives the standard output as it comes, when not null; it must outlive the run.
   OutputWatch* watch = nullptr;

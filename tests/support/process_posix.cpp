@@ -101,9 +101,9 @@ StartedProcess startProcess(const ProcessOptions& options) {
       }
     }
     if (options.fileSizeLimit != 0) {
-      // With SIGXFSZ ignored (exec keeps that), a write past the limit fails with EFBIG, as one
-      // on a full disk fails, instead of ending the program.
-      signal(SIGXFSZ, SIG_IGN);
+      // SIGXFSZ keeps its default action, which ends a process at a write past the limit: the
+      // program must ignore it itself, so that such a write fails as one on a full disk does.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
     }
