@@ -98,6 +98,42 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   EXPECT_TRUE(temporaryKeyFiles().empty());
 }
 
+// Ctrl+C while the first of three sequential updates is being installed (the simulated key sends
+// it right after it took the update): the installation finishes and its state is recorded, the
+// other updates wait for the next run, and the run ends with exit code 1 and its report. The next
+// run installs the rest.
+TEST_F(Faults, CtrlCDuringAnInstallationEndsTheRunWithItsRecord) {
+  if (!interruptionReachesThePrograms()) {
+    GTEST_SKIP() << "the test program cannot send the program a Ctrl+C here";
+  }
+  for (int counter = 1; counter <= 3; ++counter) {
+    issue("u" + std::to_string(counter) + ".v2c", {"--counter", std::to_string(counter)});
+  }
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_INTERRUPT_AFTER_UPDATE", "1"}};
+  options.timeoutSeconds = hangTimeoutSeconds;
+
+  const ProcessResult interrupted = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::string report =
+      u8"Работа программы прервана; остальные файлы обновления не устанавливались.\n";
+  EXPECT_EQ(interrupted.exitCode, 1);
+  EXPECT_EQ(interrupted.out,
+            consoleBytes(consoleStart(interrupted) + installed("u1.v2c") + endedBy(report)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + report + "\r\n"}));
+  EXPECT_EQ(onlySnapshot(), state);
+
+  fs::remove_all(app_ / "C2V");
+  const ProcessResult next = run({});
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_EQ(next.out, consoleBytes(consoleStart(next) + refused("u1.v2c", "Update was already installed") +
+                                   installed("u2.v2c") + installed("u3.v2c")));
+  EXPECT_NE(keyState().find("<update_counter>3<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
 // The log is opened and then takes no line (every write to a full device fails): the run does
 // its job all the same.
 TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {

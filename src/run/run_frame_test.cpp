@@ -11,6 +11,7 @@
 #include <string>
 
 #include "files/file_lock.h"
+#include "run/interruption.h"
 #include "support/test_folder.h"
 
 using namespace std::chrono_literals;
@@ -39,6 +40,32 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   // The log-name line comes just before, once.
   EXPECT_NE(shown.find("---- Лог файл :\""), std::string::npos);
+  for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(std::filesystem::exists(folder / name));
+  }
+}
+
+// A request to end the program while the run waits for the lock ends the waiting at once, long
+// before the bound, with the key untouched and nothing written.
+TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
+  const TestFolder folder;
+  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"));
+  ASSERT_TRUE(otherRun.held());
+  std::ostringstream console;
+  requestInterruption();
+
+  // A bound that no test run reaches: only the request can end the waiting.
+  const int exitCode = runInProgramFolder((folder / "").string(), console, 3600s);
+  forgetInterruptions();
+
+  EXPECT_EQ(exitCode, 1);
+  const std::string end =
+      " Программа уже работает в этой папке; ожидается окончание другого запуска\n"
+      "Работа программы прервана; ключ не изменялся.\n\r\n\n";
+  const std::string shown = console.str();
+  ASSERT_GE(shown.size(), end.size());
+  EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(std::filesystem::exists(folder / name));

@@ -23,6 +23,7 @@
 #include "support/file_faults.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
+#include "run/interruption.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -248,6 +249,28 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(snapshots()[0].filename().string(), recordName);
   EXPECT_EQ(onlySnapshot(), "<ack3/>");
+}
+
+// A request to end the program while an installation is in flight (Ctrl+C, a closed window):
+// the installation finishes, its record is stored, no further file is taken, and the pass ends
+// with its report. A second request changes nothing.
+TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurtherFile) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  key.onUpdate = [] {
+    requestInterruption();
+    requestInterruption();
+  };
+
+  const std::string failure = run();
+  forgetInterruptions();
+
+  EXPECT_EQ(failure, "Работа программы прервана; остальные файлы обновления не устанавливались.\n");
+  EXPECT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
+  EXPECT_EQ(onlySnapshot(), "<ack1/>");
 }
 
 // A run with nothing to install stores the key's state once, at the end, and asks the key once.

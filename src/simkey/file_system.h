@@ -1,4 +1,5 @@
-// The one file question of the simulated key that differs between the platforms. Paths are
+// What the simulated key does differently on each platform: one file question, and the
+// interruption of a test switch. Paths are
 // 8-bit texts in the platform's ANSI code page; under wine a Unix path works as well (wine
 // reaches it through drive Z:). Replacing the key file and locking it are the program's own
 // (files/file_replacement.h, files/file_lock.h).
@@ -8,3 +9,13 @@
 
 // True when something, a file or a folder, exists at `path`.
 bool pathExists(const std::string& path);
+
+// The environment variable of a test switch: when it is set and not empty, each update that the
+// key installs is followed, before hasp_update returns, by the request to end the program that a
+// user's Ctrl+C makes (SIGINT to the process on POSIX; a Ctrl+C event to the console on Windows,
+// where the process has one). A test sees with it what a run does when interrupted while an
+// installation is in flight.
+inline constexpr char interruptAfterUpdateVariable[] = "SIMKEY_INTERRUPT_AFTER_UPDATE";
+
+// Sends this process the request of a user's Ctrl+C.
+void interruptAsAUserWould();

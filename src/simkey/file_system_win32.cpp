@@ -5,3 +5,5 @@
 bool pathExists(const std::string& path) {
   return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
+
+void interruptAsAUserWould() { GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0); }

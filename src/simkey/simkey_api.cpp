@@ -151,6 +151,8 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   }
   if (!writeKeyFile(attached.path(), key)) return storageWriteFailed;
   if (text != nullptr) *acknowledgement = text.release();
+  const char* interrupt = std::getenv(interruptAfterUpdateVariable);
+  if (interrupt != nullptr && *interrupt != '\0') interruptAsAUserWould();
   return statusOk;
 }
 

@@ -71,6 +71,11 @@ std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& optio
 // has no such limit for a process.
 bool fileSizeLimitSupported();
 
+// True when a program started by runProcess receives the Ctrl+C that the simulated key's test
+// switch sends it (POSIX: SIGINT to itself). Under the test runner a Windows program has no
+// console of its own to take a Ctrl+C event.
+bool interruptionReachesThePrograms();
+
 // A path of this test program's platform for a path given to it by the build (on Windows under
 // wine, a Unix path becomes one on drive Z:).
 std::string platformPath(const std::string& path);

@@ -16,6 +16,8 @@ std::string platformPath(const std::string& path) { return path; }
 
 bool fileSizeLimitSupported() { return true; }
 
+bool interruptionReachesThePrograms() { return true; }
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -11,6 +11,8 @@
 
 bool fileSizeLimitSupported() { return false; }
 
+bool interruptionReachesThePrograms() { return false; }
+
 std::string platformPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
   // wine maps the Unix root to drive Z:.
