@@ -60,17 +60,22 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
 }
 
 void KeyRecord::store(const std::string& state) {
-  // A temporary file that an interrupted store (memory) left closed or placed is not used again.
-  if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
-  if (!next_->created()) {
-    next_.reset();
-    fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+  FileReplacement::Written written = FileReplacement::Written::notWhole;
+  // A write that falls short (an error of the medium, a room that the system took back) is tried
+  // once more in a new temporary file: the key may have changed already, and a passing fault must
+  // not leave it without a record.
+  for (int attempt = 0; attempt < 2 && written == FileReplacement::Written::notWhole; ++attempt) {
+    if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
+    if (!next_->created()) {
+      next_.reset();
+      fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+    }
+    written = next_->write(state);
+    // A part of a text records nothing: it goes with its temporary file.
+    if (written == FileReplacement::Written::notWhole) next_.reset();
   }
-  const FileReplacement::Written written = next_->write(state);
+  // The record before it stands.
   if (written == FileReplacement::Written::notWhole) {
-    // A part of a text records nothing: it goes with its temporary file, and the record before
-    // it stands.
-    next_.reset();
     fail("Ошибка записи в файл C2V " + quoted(path_) + "\n");
   }
   const bool closed = next_->close();
