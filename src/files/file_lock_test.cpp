@@ -100,4 +100,34 @@ TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) 
   }
 }
 
+// A request to stop waiting ends the wait between two tries, long before the bound, and takes
+// nothing: the holder keeps the lock.
+TEST(ExclusiveFileLock, WaitEndsAtOnceWhenAskedToStop) {
+  const TestFolder folder;
+  const std::string lockPath = folder.pathOf("keyfreshen.lock");
+  const ExclusiveFileLock other(lockPath);
+  ASSERT_TRUE(other.held());
+  int asked = 0;
+  const ExclusiveFileLock waiter(lockPath, 3600000ms, [] {}, [&asked] { return ++asked == 3; });
+  EXPECT_EQ(waiter.state(), ExclusiveFileLock::State::abandoned);
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(other.held());
+}
+
+// A symbolic link in the lock file's place is never followed: not to a file, which would then be
+// locked in the link's stead, nor to a missing one, which would be created where it points.
+TEST(ExclusiveFileLock, IsNotHeldThroughASymbolicLink) {
+  const TestFolder folder;
+  const std::string target = folder.writeFile("elsewhere", "");
+  const std::string lockPath = folder.pathOf("keyfreshen.lock");
+  std::error_code error;
+  std::filesystem::create_symlink(target, lockPath, error);
+  if (error) GTEST_SKIP() << "symbolic links cannot be made here";
+  EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::unavailable);
+  std::filesystem::remove(lockPath);
+  std::filesystem::create_symlink(folder.pathOf("made-through-the-link"), lockPath);
+  EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::unavailable);
+  EXPECT_FALSE(std::filesystem::exists(folder / "made-through-the-link"));
+}
+
 }  // namespace
