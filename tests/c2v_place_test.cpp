@@ -4,6 +4,7 @@
 // temporary file, and the report names it: the key never changes without a record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <iostream>
@@ -155,6 +156,60 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
       EXPECT_EQ(readBytes(obstacle), "an older state");
     }
     holds.clear();
+  }
+}
+
+// The temporary files that earlier runs cut short left in "C2V" (empty, partial or holding an
+// older state) are no records to send: once a run has stored its own record it removes them, the
+// leftovers of earlier versions (a process id in place of the random part) included. It removes
+// nothing else: not the C2V files, not other ".tmp" files, not what a link of such a name points
+// to, and no folder.
+TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
+  issue("update1.v2c");
+  const fs::path c2v = app_ / "C2V";
+  const std::string earlier = keyId + std::string("_250101-120000.C2V");
+  writeBytes(c2v / earlier, "an earlier record");
+  const std::vector<std::string> leftovers = {
+      earlier + ".0123456789abcdef.tmp",
+      earlier + ".4711.tmp",                      // an earlier version's
+      keyId + std::string("_250101-120001.C2V.fedcba9876543210.tmp"),  // a run that stored nothing
+  };
+  for (const std::string& name : leftovers) writeBytes(c2v / name, "<hasp_info>partial");
+  const std::vector<std::string> others = {"notes.tmp", earlier + ".tmp", "x.V2C.0123.tmp",
+                                           earlier + ".0123.tmp.bak"};
+  for (const std::string& name : others) writeBytes(c2v / name, "not ours");
+  fs::create_directory(c2v / (keyId + std::string("_250101-120002.C2V.abcd.tmp")));
+  const std::string victim = (scratch_ / "victim").string();
+  writeBytes(victim, "not yours");
+  const bool linked =
+      makeSymbolicLink(victim, c2v / (keyId + std::string("_250101-120003.C2V.abcdef.tmp")));
+
+  const ProcessResult result = run();
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c")));
+  std::vector<std::string> left = snapshotNames();
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = others;
+  expected.push_back(earlier);
+  expected.push_back(keyId + std::string("_250101-120002.C2V.abcd.tmp"));
+  // This run's C2V file.
+  std::string newest;
+  for (const std::string& name : left) {
+    if (name != earlier && std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) {
+      newest = name;
+    }
+  }
+  ASSERT_FALSE(newest.empty());
+  expected.push_back(newest);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(readBytes(c2v / newest), keyState());
+  EXPECT_EQ(readBytes(c2v / earlier), "an earlier record");
+  for (const std::string& name : others) EXPECT_EQ(readBytes(c2v / name), "not ours") << name;
+  // A link of such a name is removed itself; what it points to stays.
+  if (linked) {
+    EXPECT_EQ(readBytes(victim), "not yours");
   }
 }
 

@@ -98,6 +98,35 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   EXPECT_TRUE(temporaryKeyFiles().empty());
 }
 
+// A disk that fills after the first installation, made by a file-size limit of 1,050,000 bytes:
+// the room for the record after the first installation (twice the key's state of about 200 bytes
+// and a mebibyte: about 1,049,000 bytes) fits, the room after the second (twice a state of about
+// 3.8 KB, which the first update's 100 features make, and a mebibyte: about 1,056,000) does not.
+// The first update is installed and recorded, the second is not tried, and the run ends with exit
+// code 1; the C2V file holds the key's state.
+TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) {
+  if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
+  issue("u1.v2c", hundredFeatures());
+  issue("u2.v2c", {"--counter", "2"});
+  ProcessOptions options;
+  options.fileSizeLimit = 1050000;
+
+  const ProcessResult result = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
+                              u8"\"\nОбновление из файла \"u2.v2c\" не устанавливалось; "
+                              u8"освободите место на диске и запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("u1.v2c") + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + failure + "\r\n"}));
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
 // Ctrl+C while the first of three sequential updates is being installed (the simulated key sends
 // it right after it took the update): the installation finishes and its state is recorded, the
 // other updates wait for the next run, and the run ends with exit code 1 and its report. The next
