@@ -68,14 +68,16 @@ void KeyRecord::store(const std::string& state) {
     if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
     if (!next_->created()) {
       next_.reset();
+      stored_ = false;
       fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
     }
     written = next_->write(state);
     // A part of a text records nothing: it goes with its temporary file.
     if (written == FileReplacement::Written::notWhole) next_.reset();
   }
-  // The record before it stands.
+  // The record before it stands, but it may no longer be the key's state.
   if (written == FileReplacement::Written::notWhole) {
+    stored_ = false;
     fail("Ошибка записи в файл C2V " + quoted(path_) + "\n");
   }
   const bool closed = next_->close();
@@ -108,6 +110,7 @@ void KeyRecord::store(const std::string& state) {
     holder = next_->temporaryPath();
   }
   next_.reset();
+  stored_ = false;  // the key's state is in the file named here, not under the C2V name
   fail(failure + quoted(path_) + "\n" + "Состояние ключа сохранено в файле " + quoted(holder) +
        "\n");
 }

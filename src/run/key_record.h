@@ -42,7 +42,8 @@ class KeyRecord {
   // True when `state` is what the last record holds.
   bool holds(const std::string& state) const { return stored_ && lastStored_ == state; }
 
-  // True once a record of this run holds the key's state under the C2V name.
+  // True while the last record of this run is under the C2V name: once one was stored, and until
+  // a store fails (the key's state is then in the file that the failure names, or unrecorded).
   bool stored() const { return stored_; }
 
   const std::string& path() const { return path_; }

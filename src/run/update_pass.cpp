@@ -140,6 +140,15 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   report(log, console, line.str());
 }
 
+// The line that names the file which holds the key's state, the one to send back to the vendor;
+// nothing when no record of this run holds it under the C2V name.
+void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& console) {
+  if (!record.stored()) return;
+  std::ostringstream line;
+  line << " Состояние ключа записано в файл \"" << toWindows1251Name(record.path()) << "\"" << '\n';
+  report(log, console, line.str());
+}
+
 }  // namespace
 
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
@@ -194,20 +203,28 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   // reports the failure.
   bool memoryRanOut = false;
   try {
-    const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
-    for (const ListedFile& file : updateFiles) {
-      // A request to end the program: no further file is taken.
-      if (interruptionRequested()) break;
-      tryUpdateFile(file, keyId, key, record, log, console);
+    try {
+      const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+      for (const ListedFile& file : updateFiles) {
+        // A request to end the program: no further file is taken.
+        if (interruptionRequested()) break;
+        tryUpdateFile(file, keyId, key, record, log, console);
+      }
+    } catch (const std::bad_alloc&) {
+      memoryRanOut = true;
     }
-  } catch (const std::bad_alloc&) {
-    memoryRanOut = true;
-  }
 
-  // Asked once, however many installations failed: a key answers over USB, and a folder may hold
-  // a hundred old updates that it refuses.
-  if (key.uncertain) key.state = readKeyInfo();
-  if (!record.holds(key.state)) record.store(key.state);
+    // Asked once, however many installations failed: a key answers over USB, and a folder may
+    // hold a hundred old updates that it refuses.
+    if (key.uncertain) key.state = readKeyInfo();
+    if (!record.holds(key.state)) record.store(key.state);
+  } catch (const ErrorFile&) {
+    // A run that ends early (no room for the next record) still names the file that holds the
+    // key's state, where the key's state is known to be the one it holds.
+    if (!key.uncertain) reportRecord(record, log, console);
+    throw;
+  }
+  reportRecord(record, log, console);
 
   if (memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
   if (interruptionRequested()) {

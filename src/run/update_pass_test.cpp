@@ -114,6 +114,20 @@ class UpdatePass : public testing::Test {
 
   std::string logText() const { return readBytes(folder_.pathOf("test.log")); }
 
+  // The line with which a run that stored the key's state names its only C2V file.
+  std::string recordLine() const {
+    const std::vector<fs::path> files = snapshots();
+    EXPECT_EQ(files.size(), 1u);
+    if (files.empty()) return "";
+    return " Состояние ключа записано в файл \"" + files.front().string() + "\"\n";
+  }
+
+  // The same as the log holds it.
+  std::string recordLogLine() const {
+    const std::string line = recordLine();
+    return line.substr(0, line.size() - 1) + "\r\n";
+  }
+
   TestFolder folder_;
   fs::path c2v_ = folder_.pathOf("C2V");
   fs::path v2c_ = folder_.pathOf("V2C");
@@ -189,7 +203,8 @@ TEST_F(UpdatePass, FailedInstallsAreFollowedByOneRecordOfTheStateAskedAgain) {
             " Ошибка при обновлении из файла \"1.v2c\" -Unknown error\n"
             " Ошибка при обновлении из файла \"2.v2c\" -HASP SL secure storage I/O error or USB "
             "request error\n"
-            " Ошибка при обновлении из файла \"3.v2c\" -Update was already installed\n");
+            " Ошибка при обновлении из файла \"3.v2c\" -Update was already installed\n" +
+                recordLine());
   EXPECT_EQ(key.installed.size(), 3u);
   EXPECT_EQ(key.infoRequests, 2);
   EXPECT_EQ(onlySnapshot(), "<state asked again/>");
@@ -269,7 +284,7 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
 
   EXPECT_EQ(failure, "Работа программы прервана; остальные файлы обновления не устанавливались.\n");
   EXPECT_EQ(key.installed.size(), 1u);
-  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n" + recordLine());
   EXPECT_EQ(onlySnapshot(), "<ack1/>");
 }
 
@@ -411,12 +426,13 @@ TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
       " Прошло обновление из файла \"1-at-bound.v2c\"\n"
       " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\n"
       " Прошло обновление из файла \"3-plain.v2c\"\n";
-  EXPECT_EQ(console_.str(), lines);
+  EXPECT_EQ(console_.str(), lines + recordLine());
   EXPECT_EQ(logText(),
             " Ищется обновление для ключа с id=42\r\n"
             " Прошло обновление из файла \"1-at-bound.v2c\"\r\n"
             " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\r\n"
-            " Прошло обновление из файла \"3-plain.v2c\"\r\n");
+            " Прошло обновление из файла \"3-plain.v2c\"\r\n" +
+                recordLogLine());
   ASSERT_EQ(key.installed.size(), 2u);
   EXPECT_NE(key.installed[0].find(std::string(998, '\t') + "<d />\n"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), "<ack3/>");
@@ -475,8 +491,9 @@ TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
     const char* line =
         c.refused ? " Ошибка при обновлении из файла \"u.v2c\" -Слишком глубокая вложенность XML\n"
                   : " Прошло обновление из файла \"u.v2c\"\n";
-    EXPECT_EQ(console_.str(), line);
+    EXPECT_EQ(console_.str(), line + recordLine());
     EXPECT_EQ(key.installed.size(), c.refused ? 0u : 1u);
+    fs::remove_all(c2v_);
   }
 }
 
@@ -498,7 +515,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone)
   }
   const std::string lines =
       bigFileOutOfMemory + std::string(" Прошло обновление из файла \"next.v2c\"\n");
-  EXPECT_EQ(console_.str(), lines);
+  EXPECT_EQ(console_.str(), lines + recordLine());
   ASSERT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.installed[0].find("<pad>"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), "<ack/>");
@@ -514,7 +531,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
     const AllocationLimit limit(1 << 20);
     EXPECT_EQ(run(), "");
   }
-  EXPECT_EQ(console_.str(), bigFileOutOfMemory);
+  EXPECT_EQ(console_.str(), bigFileOutOfMemory + recordLine());
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.infoRequests, 2);
   EXPECT_EQ(onlySnapshot(), "<state asked again/>");
@@ -539,9 +556,9 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
       opensItsOwnFile ? " Прошло обновление из файла \"..\\x.v2c\"\n"
                       : " Ошибка при обновлении из файла \"..\\x.v2c\" -"
                         "Не открыть файл: имя содержит символы вне кодовой страницы\n";
-  EXPECT_EQ(console_.str(), line);
+  EXPECT_EQ(console_.str(), line + recordLine());
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" +
-                           line.substr(0, line.size() - 1) + "\r\n");
+                           line.substr(0, line.size() - 1) + "\r\n" + recordLogLine());
   if (opensItsOwnFile) {
     ASSERT_EQ(key.installed.size(), 1u);
     EXPECT_NE(key.installed[0].find("<own />"), std::string::npos) << key.installed[0];
