@@ -91,8 +91,8 @@ TEST_F(EndToEnd, BatchOfSequentialUpdatesInstallsInOneRun) {
     lines += installed("upd_0" + std::to_string(counter) + ".v2c");
   }
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"
@@ -147,8 +147,8 @@ TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
                             refused("c.v2c", u8"Слишком глубокая вложенность XML") +
                             installed("d.v2c");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"
@@ -177,8 +177,8 @@ TEST_F(EndToEnd, UpdateNamedBeyondTheCodePageIsInstalledUnderItsListedName) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("upd_?.v2c")));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("upd_?.v2c")}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("upd_?.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("upd_?.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos);

@@ -187,7 +187,7 @@ TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c")));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   std::vector<std::string> left = snapshotNames();
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = others;

@@ -93,7 +93,17 @@ class Concurrency : public EndToEnd {
       lines += line;
       rest = rest.substr(consoleBytes(line).size());
     }
-    return rest.empty() ? lines : "";
+    // Last, the line that names the run's C2V file.
+    const std::string recordStart = consoleBytes(u8" Состояние ключа записано в файл \"");
+    const std::string end = consoleBytes("\"\n");
+    if (rest.rfind(recordStart, 0) != 0 || rest.size() < recordStart.size() + end.size() ||
+        rest.compare(rest.size() - end.size(), end.size(), end) != 0) {
+      return "";
+    }
+    const std::string name =
+        rest.substr(recordStart.size(), rest.size() - recordStart.size() - end.size());
+    if (name.rfind((app_ / "C2V").string(), 0) != 0) return "";
+    return lines + recordLine(fs::path(name).filename().string());
   }
 
   // The runs' parts of the log, each what follows one header up to the next, sorted; `headers`

@@ -39,7 +39,13 @@ TEST_F(EnglishSystem, RedirectedConsoleShowsQuestionMarksForCyrillic) {
       " ????? ?????? ????? C2V ? ????????????? \"C2V\". \r\n"
       "---- ??? ???? :\"" + (app_ / "keyfreshen.log").string() + "\" \r\n";
   EXPECT_EQ(installedRun.exitCode, 0);
-  EXPECT_EQ(installedRun.out, start + " ?????? ?????????? ?? ????? \"update1.v2c\"\r\n");
+  // The record line names the C2V file by its path, which is ASCII here: only its own words turn
+  // into question marks.
+  const std::string record = recordLine();
+  const std::size_t quote = record.find('"');
+  EXPECT_EQ(installedRun.out, start + " ?????? ?????????? ?? ????? \"update1.v2c\"\r\n" +
+                                  " ????????? ????? ???????? ? ???? " +
+                                  record.substr(quote, record.size() - 1 - quote) + "\r\n");
   EXPECT_EQ(onlySnapshot(), keyState());
 
   ProcessOptions noKey;
@@ -49,7 +55,7 @@ TEST_F(EnglishSystem, RedirectedConsoleShowsQuestionMarksForCyrillic) {
   EXPECT_EQ(failedRun.exitCode, 1);
   EXPECT_EQ(failedRun.out, start + "?????? ?????? ?????? ? ????? -HASP Key not found\r\n\r\r\n\r\n");
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                                installed("update1.v2c"),
+                                installed("update1.v2c") + record,
                             u8"Ошибка чтения данных с ключа -HASP Key not found\n\r\n"}));
 }
 

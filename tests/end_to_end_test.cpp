@@ -21,10 +21,10 @@ TEST_F(EndToEnd, RunWithNothingToInstallStoresTheKeyStateAsItIs) {
   const ProcessResult result = run(options);
 
   ASSERT_FALSE(shownBuildDate(result.out).empty()) << result.out;
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result)));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n"}));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + recordLine()}));
   EXPECT_TRUE(fs::is_directory(app_ / "V2C"));
   EXPECT_EQ(onlySnapshot(), stateBefore);
   EXPECT_EQ(onlySnapshot(),
@@ -45,9 +45,10 @@ TEST_F(EndToEnd, MatchingUpdateIsInstalledReportedAndItsAcknowledgementStored) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c")));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("update1.v2c")}));
+                            installed("update1.v2c") + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"
@@ -88,8 +89,8 @@ TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result)));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=abc\n"}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=abc\n" + recordLine()}));
   EXPECT_EQ(onlySnapshot(), stateBefore);
   EXPECT_EQ(keyState(), stateBefore);
 }
@@ -130,8 +131,9 @@ TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
     const ProcessResult result = run();
 
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.line));
-    EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + c.line}));
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.line + recordLine()));
+    EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + c.line +
+                              recordLine()}));
     const std::string stateAfter = keyState();
     EXPECT_NE(stateAfter.find("<update_counter>" + std::to_string(c.counterAfter) + "<"),
               std::string::npos);
@@ -146,16 +148,19 @@ TEST_F(EndToEnd, SecondRunOverTheSameFilesReportsThemAsInstalled) {
   issue("update1.v2c");
   ASSERT_EQ(run().exitCode, 0);
   const std::string stateAfterFirst = keyState();
+  const std::string firstRecord = recordLine();
 
   const ProcessResult second = run();
 
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(second.out, consoleBytes(consoleStart(second) +
-                                     refused("update1.v2c", "Update was already installed")));
+                                     refused("update1.v2c", "Update was already installed") +
+                                     recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                                installed("update1.v2c"),
+                                installed("update1.v2c") + firstRecord,
                             u8" Ищется обновление для ключа с id=123456789\n" +
-                                refused("update1.v2c", "Update was already installed")}));
+                                refused("update1.v2c", "Update was already installed") +
+                                recordLine()}));
   EXPECT_EQ(keyState(), stateAfterFirst);
   // Two runs within one second write the same name; otherwise there are two files.
   const std::vector<std::string> names = snapshotNames();
@@ -173,8 +178,9 @@ TEST_F(EndToEnd, TwoUpdatesInOneRunAreTriedInListOrder) {
   // The files are tried in the order of their names, on both platforms: "first.v2c" before
   // "second.v2c", which installs only after it. In the other order the second would be refused.
   const std::string lines = installed("first.v2c") + installed("second.v2c");
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines +
+                            recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>2<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
@@ -188,7 +194,8 @@ TEST_F(EndToEnd, UpdateWithoutAcknowledgementStillGivesAFullC2vFile) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("quiet.v2c")));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("quiet.v2c") + recordLine()));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
@@ -270,7 +277,7 @@ TEST_F(EndToEnd, PlainFileNamedV2cGivesNoUpdates) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result)));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
   EXPECT_EQ(onlySnapshot(), stateBefore);
 }
 
@@ -286,9 +293,10 @@ TEST_F(EndToEnd, StartedFromAnotherDirectoryEverythingLandsBesideTheProgram) {
 
   EXPECT_EQ(result.exitCode, 0);
   // The log's name is shown as a full path; the subdirectories are found relative to it.
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c")));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("update1.v2c")}));
+                            installed("update1.v2c") + recordLine()}));
   EXPECT_EQ(onlySnapshot(), keyState());
   EXPECT_TRUE(fs::is_empty(elsewhere));
 }
@@ -325,7 +333,7 @@ TEST_F(EndToEnd, OutputWhoseReaderHasGoneStillGetsTheKeysStateStored) {
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("update1.v2c")}));
+                            installed("update1.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);

@@ -90,8 +90,8 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
                               u8"\"\nОбновление из файла \"u.v2c\" не устанавливалось; "
                               u8"освободите место на диске и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + failure + "\r\n"}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + recordLine() + failure + "\r\n"}));
   EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), stateBefore);
@@ -121,9 +121,10 @@ TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) 
                               u8"\"\nОбновление из файла \"u2.v2c\" не устанавливалось; "
                               u8"освободите место на диске и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out,
-            consoleBytes(consoleStart(result) + installed("u1.v2c") + endedBy(failure)));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + failure + "\r\n"}));
+  // The file that holds the key's state is named before the failure.
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") + recordLine() +
+                                     endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + recordLine() + failure + "\r\n"}));
   EXPECT_EQ(onlySnapshot(), state);
 }
 
@@ -149,16 +150,17 @@ TEST_F(Faults, CtrlCDuringAnInstallationEndsTheRunWithItsRecord) {
   const std::string report =
       u8"Работа программы прервана; остальные файлы обновления не устанавливались.\n";
   EXPECT_EQ(interrupted.exitCode, 1);
-  EXPECT_EQ(interrupted.out,
-            consoleBytes(consoleStart(interrupted) + installed("u1.v2c") + endedBy(report)));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + report + "\r\n"}));
+  EXPECT_EQ(interrupted.out, consoleBytes(consoleStart(interrupted) + installed("u1.v2c") +
+                                          recordLine() + endedBy(report)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + recordLine() + report + "\r\n"}));
   EXPECT_EQ(onlySnapshot(), state);
 
   fs::remove_all(app_ / "C2V");
   const ProcessResult next = run({});
   EXPECT_EQ(next.exitCode, 0);
-  EXPECT_EQ(next.out, consoleBytes(consoleStart(next) + refused("u1.v2c", "Update was already installed") +
-                                   installed("u2.v2c") + installed("u3.v2c")));
+  EXPECT_EQ(next.out, consoleBytes(consoleStart(next) +
+                                   refused("u1.v2c", "Update was already installed") +
+                                   installed("u2.v2c") + installed("u3.v2c") + recordLine()));
   EXPECT_NE(keyState().find("<update_counter>3<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), keyState());
 }
@@ -176,7 +178,7 @@ TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
   EXPECT_TRUE(fs::is_symlink(app_ / "keyfreshen.log"));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
@@ -220,8 +222,8 @@ TEST_P(UnloadableUpdateFile, IsPassedOverWithoutAWordAndTheRunGoesOn) {
   const ProcessResult result = run(options);
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
@@ -246,8 +248,8 @@ TEST_F(Faults, UpdateFileHeldOpenByAnotherProgramIsPassedOver) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c")));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
   EXPECT_EQ(state.find("<feature id=\"4\" />"), std::string::npos);
@@ -315,8 +317,8 @@ TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out,
-            consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed)));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed)}));
+            consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed) + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed) + recordLine()}));
   EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
   EXPECT_TRUE(temporaryKeyFiles().empty());
   EXPECT_EQ(keyState(), stateBefore);
@@ -356,8 +358,8 @@ TEST_F(Faults, RunThroughTenThousandEntriesInV2cCompletes) {
   // every "foreign-" and "note-" entry.
   const std::string lines =
       refused("stale.v2c", "Update was already installed") + installed("u.v2c");
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);
@@ -421,8 +423,8 @@ TEST_F(Faults, UpdateOf200MbIsInstalled) {
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(readBytes(digests), installText.line());
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("big.v2c")));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("big.v2c")}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("big.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("big.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_NE(state.find("<feature id=\"9\" />"), std::string::npos);

@@ -58,9 +58,9 @@ class Names : public EndToEnd {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.out, consoleBytes(bannerText(shownBuildDate(result.out)) +
                                        u8"---- Лог файл :\"" + shownFolder + "keyfreshen.log\" \n" +
-                                       installed("update.v2c")));
+                                       installed("update.v2c") + recordLine()));
     EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                              installed("update.v2c")}));
+                              installed("update.v2c") + recordLine()}));
     const std::string state = keyState();
     EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos) << state;
     EXPECT_EQ(state.find("<feature id=\"99\" />"), std::string::npos) << state;
@@ -181,8 +181,8 @@ TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
   const std::string lines = installed(perPlatform("..?x.v2c", "..\\x.v2c")) +
                             installed(perPlatform("upd_?.v2c", "upd_e.v2c"));
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"

@@ -43,8 +43,8 @@ TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) 
   running.join();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + waitLine + installed("u.v2c")));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c")}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + waitLine + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);

@@ -107,9 +107,9 @@ TEST_P(StartPaths, EveryFileLandsBesideTheProgram) {
 
   EXPECT_EQ(result.exitCode, 0);
   // The log's name is the program's folder in normal form, whatever form the start had.
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c")));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("update1.v2c")}));
+                            installed("update1.v2c") + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"
@@ -165,17 +165,20 @@ TEST_F(RussianNames, LogHoldsWindows1251AndTheConsoleTheTerminalsText) {
 
   EXPECT_EQ(result.exitCode, 0);
   // UTF-8 natively under a UTF-8 locale, code page 866 under wine: the names read as written.
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed(u8"обновление.v2c")));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed(u8"обновление.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed(u8"обновление.v2c")}));
-  // The log's last line names the file in Windows-1251 bytes, spelt out here rather than made by
-  // the helper that made the expectation above.
-  const std::string lastLine = " \xCF\xF0\xEE\xF8\xEB\xEE \xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5 "
+                            installed(u8"обновление.v2c") + recordLine()}));
+  // The log's installation line, before the line that names the C2V file, names the update file in
+  // Windows-1251 bytes, spelt out here rather than made by the helper that made the expectation
+  // above.
+  const std::string installedLine = " \xCF\xF0\xEE\xF8\xEB\xEE \xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5 "
                                "\xE8\xE7 \xF4\xE0\xE9\xEB\xE0 "
                                "\"\xEE\xE1\xED\xEE\xE2\xEB\xE5\xED\xE8\xE5.v2c\"\r\n";
   const std::string logText = log();
-  ASSERT_GE(logText.size(), lastLine.size()) << logText;
-  EXPECT_EQ(logText.substr(logText.size() - lastLine.size()), lastLine);
+  const std::size_t at = logText.rfind(installedLine);
+  ASSERT_NE(at, std::string::npos) << logText;
+  EXPECT_EQ(logText.find("\r\n", at + installedLine.size()), logText.size() - 2);
   EXPECT_NE(onlySnapshot().find("<feature id=\"3\" />"), std::string::npos);
 }
 

@@ -165,6 +165,18 @@ std::string EndToEnd::onlySnapshot() const {
   return readBytes(app_ / "C2V" / names[0]);
 }
 
+std::string EndToEnd::recordLine(const std::string& name) const {
+  std::string newest = name;
+  if (newest.empty()) {
+    static const std::regex stamped("^.*_[0-9]{6}-[0-9]{6}\\.C2V$");
+    for (const std::string& candidate : snapshotNames()) {
+      if (std::regex_match(candidate, stamped) && candidate > newest) newest = candidate;
+    }
+  }
+  EXPECT_FALSE(newest.empty()) << "no C2V file";
+  return u8" Состояние ключа записано в файл \"" + (app_ / "C2V" / newest).string() + "\"\n";
+}
+
 std::string EndToEnd::consoleStart(const ProcessResult& result) const {
   return bannerText(shownBuildDate(result.out)) + logNameLine(app_ / "keyfreshen.log");
 }

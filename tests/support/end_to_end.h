@@ -74,6 +74,10 @@ class EndToEnd : public testing::Test {
   // The content of the only C2V file, which must carry the key id and a time stamp in its name.
   std::string onlySnapshot() const;
 
+  // The line, in UTF-8, with which a run names the C2V file that holds the key's state: the newest
+  // one in "C2V" (by the time in its name), or the one named `name`.
+  std::string recordLine(const std::string& name = "") const;
+
   // What a run prints before the update pass speaks.
   std::string consoleStart(const ProcessResult& result) const;
 
