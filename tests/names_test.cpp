@@ -56,11 +56,16 @@ class Names : public EndToEnd {
   void expectInstalledFromTheProgramsFolder(const ProcessResult& result,
                                             const std::string& shownFolder) {
     EXPECT_EQ(result.exitCode, 0);
+    // The C2V file is named from the same folder as the log.
+    const std::vector<std::string> names = snapshotNames();
+    ASSERT_EQ(names.size(), 1u);
+    const std::string record = u8" Состояние ключа записано в файл \"" + shownFolder + "C2V" +
+                               std::string(1, fs::path::preferred_separator) + names[0] + "\"\n";
     EXPECT_EQ(result.out, consoleBytes(bannerText(shownBuildDate(result.out)) +
                                        u8"---- Лог файл :\"" + shownFolder + "keyfreshen.log\" \n" +
-                                       installed("update.v2c") + recordLine()));
+                                       installed("update.v2c") + record));
     EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                              installed("update.v2c") + recordLine()}));
+                              installed("update.v2c") + record}));
     const std::string state = keyState();
     EXPECT_NE(state.find("<feature id=\"7\" />"), std::string::npos) << state;
     EXPECT_EQ(state.find("<feature id=\"99\" />"), std::string::npos) << state;
