@@ -120,8 +120,8 @@ void KeyRecord::removeLeftovers() {
   leftoversRemoved_ = true;
   const std::string folder = path_.substr(0, path_.size() - fileNameOf(path_).size());
   for (const ListedFile& file : listFiles(folder, "*")) {
+    // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !isTemporaryC2vName(fileNameOf(file.path))) continue;
-    if (next_ && file.path == next_->temporaryPath()) continue;
     if (isPlainFile(file.path)) removeFile(file.path);
   }
 }
