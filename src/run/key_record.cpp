@@ -45,9 +45,13 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
                                        const std::string& updateFileName) {
   // The first installation is preceded by a record of the state the key is in.
   if (!stored_) store(presentState);
+  // Installations that the key refused leave the room as it was: a folder of a hundred old
+  // updates costs no flush to the disk for each of them.
+  if (roomReady_) return;
   if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
   if (next_->created() && next_->write(presentState) == FileReplacement::Written::whole &&
       next_->reserve(roomFor(presentState.size()))) {
+    roomReady_ = true;
     return;
   }
   next_.reset();
@@ -60,6 +64,7 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
 }
 
 void KeyRecord::store(const std::string& state) {
+  roomReady_ = false;
   FileReplacement::Written written = FileReplacement::Written::notWhole;
   // A write that falls short (an error of the medium, a room that the system took back) is tried
   // once more in a new temporary file: the key may have changed already, and a passing fault must

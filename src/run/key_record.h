@@ -68,4 +68,6 @@ class KeyRecord {
   std::string lastStored_;
   bool stored_ = false;
   bool leftoversRemoved_ = false;
+  // True while `next_` holds the present state and its room, ready for an installation.
+  bool roomReady_ = false;
 };

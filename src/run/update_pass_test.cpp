@@ -288,6 +288,29 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
   EXPECT_EQ(onlySnapshot(), "<ack1/>");
 }
 
+// Installations that the key refuses change no state: the room made before the first of them
+// serves the next, so that a folder of old updates costs no new file and flush for each.
+TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{54, nullptr}, {54, nullptr}, {54, nullptr}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+  std::vector<std::string> rooms;  // the temporary file at each installation
+  key.onUpdate = [this, &rooms] {
+    for (const fs::path& file : snapshots()) {
+      if (file.extension() == ".tmp") rooms.push_back(file.filename().string());
+    }
+  };
+
+  EXPECT_EQ(run(), "");
+
+  ASSERT_EQ(rooms.size(), 3u);
+  EXPECT_EQ(rooms[1], rooms[0]);
+  EXPECT_EQ(rooms[2], rooms[0]);
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+}
+
 // A run with nothing to install stores the key's state once, at the end, and asks the key once.
 TEST_F(UpdatePass, RunWithNothingToInstallStoresTheStateItRead) {
   key.infoAnswers = {{0, keyInfo}};
