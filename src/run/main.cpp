@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "files/console_writer.h"
+#include "run/closing_pause.h"
 #include "run/run_frame.h"
 
 int main(int argc, char* argv[]) {
@@ -12,5 +13,9 @@ int main(int argc, char* argv[]) {
   const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
   ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
   std::ostream console(&consoleWriter);
-  return runKeyfreshen(programPath, console);
+  const int exitCode = runKeyfreshen(programPath, console);
+  // Only once everything of the run is stored and reported, its lock released, and with the
+  // run's own exit code.
+  holdOwnWindowOpen(console);
+  return exitCode;
 }
