@@ -35,9 +35,10 @@ class FindHandle {
   HANDLE handle_;
 };
 
-// A name that the ANSI calls open as this one entry inside its folder: exact in the code page,
-// and one name. Windows forbids these characters in names, yet wine lists a name made on its Unix
-// side as it is there: "..\x.v2c" would open x.v2c beside "V2C", "a:b" a stream of "a".
+// A name that the ANSI calls open as this one entry inside its folder: exact in the code page, one
+// name, and kept by Win32 as it is (rewritesName). Windows forbids these characters in names, yet
+// wine lists a name made on its Unix side as it is there: "..\x.v2c" would open x.v2c beside
+// "V2C", "a:b" a stream of "a".
 bool opensAsOneName(const std::wstring& name, unsigned codePage, std::string& text) {
   if (name.empty() || rewritesName(name)) return false;
   for (const wchar_t c : name) {
