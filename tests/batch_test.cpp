@@ -115,6 +115,34 @@ TEST_F(EndToEnd, BatchOfSequentialUpdatesInstallsInOneRun) {
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
+// A batch whose names three orders place differently: NTFS's (letters upper-cased, so '_' comes
+// after them), one that lower-cases letters (where '_' comes before them) and POSIX's byte order
+// (capitals first). The program installs in its own platform's order: a listing in another order
+// stops the batch at the counter that comes out of turn.
+TEST_F(EndToEnd, BatchInstallsInTheOrderOfNamesOfItsPlatform) {
+  const std::vector<std::string> windowsOrder = {"a.v2c", "B.v2c", "upd_1.v2c", "_x.v2c"};
+  const std::vector<std::string> posixOrder = {"B.v2c", "_x.v2c", "a.v2c", "upd_1.v2c"};
+  const std::vector<std::string>& order =
+      fs::path::preferred_separator == '\\' ? windowsOrder : posixOrder;
+  // Made in neither order.
+  for (const char* name : {"upd_1.v2c", "_x.v2c", "B.v2c", "a.v2c"}) {
+    const auto position = std::find(order.begin(), order.end(), name) - order.begin();
+    const std::string counter = std::to_string(position + 1);
+    issue(name, {"--counter", counter, "--feature", "f" + counter});
+  }
+
+  const ProcessResult result = run();
+
+  std::string lines;
+  for (const std::string& name : order) lines += installed(name);
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>4</update_counter>"), std::string::npos) << state;
+  EXPECT_EQ(onlySnapshot(), state);
+}
+
 // `levels` elements, each inside the one before, put into an issued update before its end, where
 // the update's tag does not reach.
 void nestInto(const fs::path& file, std::size_t levels) {

@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/file_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -197,6 +199,71 @@ TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
             "      <features>\n"
             "        <feature id=\"1\" />\n"
             "        <feature id=\"2\" />\n"
+            "      </features>\n"
+            "    </hasp>\n"
+            "  </haspscope>\n"
+            "</hasp_info>\n");
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+// Names that NTFS keeps (and wine makes on its Unix side) but that Win32 rewrites: it drops a dot
+// or a blank at the end, so "u2.v2c." would open nothing and "u3.v2c " the file u3.v2c (here an
+// update for another key), and it takes a device name with any extension ("con.v2c", "nul") for
+// the device. Each opens its own file by its short name, or gets its failure line where it has
+// none (a valid short name gets no other). POSIX opens every name as it is: the two copies meet
+// their updates already installed there.
+TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
+  const fs::path staging = scratch_ / "staging";
+  const auto issued = [&](const std::string& counter, const std::string& feature) {
+    issueInto(staging / "u.v2c", feature, counter);
+    return readBytes(staging / "u.v2c");
+  };
+  const std::string first = issued("1", "1");
+  const std::string second = issued("2", "2");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {
+      {"con .v2c", first},
+      {"con.v2c", first},
+      {"lpt9.x.v2c", second},
+      {"nul", second},
+      {"u2.v2c.", issued("3", "3")},
+      {"u3.v2c ", issued("4", "4")},
+  };
+  std::vector<std::unique_ptr<NativelyNamedFile>> made;
+  for (const auto& file : files) {
+    made.push_back(makeFileNamedNatively(app_ / "V2C", file.name, file.bytes));
+    if (!made.back()) GTEST_SKIP() << "no Unix side to make the name on";
+  }
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "987654321"});
+  simkey({"issue", otherKey.string(), (app_ / "V2C" / "u3.v2c").string(), "--feature", "98"});
+
+  const ProcessResult result = run();
+
+  // Under wine the two device names have no short name; on POSIX they hold copies of updates
+  // already installed.
+  const std::string reason = perPlatform(
+      "Update was already installed", u8"Не открыть файл: имя содержит символы вне кодовой страницы");
+  const std::string lines =
+      installed("con .v2c") + refused("con.v2c", reason) + installed("lpt9.x.v2c") +
+      refused("nul", reason) +
+      installed("u2.v2c.") + installed("u3.v2c ");
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
+  EXPECT_EQ(onlySnapshot(),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<hasp_info>\n"
+            "  <haspscope>\n"
+            "    <hasp id=\"123456789\">\n"
+            "      <update_counter>4</update_counter>\n"
+            "      <features>\n"
+            "        <feature id=\"1\" />\n"
+            "        <feature id=\"2\" />\n"
+            "        <feature id=\"3\" />\n"
+            "        <feature id=\"4\" />\n"
             "      </features>\n"
             "    </hasp>\n"
             "  </haspscope>\n"

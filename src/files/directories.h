@@ -14,15 +14,19 @@ std::string ensureSubdirectory(const char* programPath, const std::string& name)
 bool createDirectoryOrExisting(const std::string& path);
 
 struct DirectoryEntry {
-  // The entry's name for messages, without directory: on Windows as the ANSI calls spell it, a
-  // look-alike or '?' for each character that the code page lacks.
+  // The entry's name for messages, without directory, in Windows-1251 (toWindows1251Name on
+  // POSIX; on Windows made once from the name that the file system holds, a look-alike or '?' for
+  // each character that Windows-1251 lacks).
   std::string name;
   // The name that opens this entry and no other: the entry's own name where the code page holds
-  // it exactly, else (Windows) its short name; empty when the entry cannot be opened.
+  // it exactly and Win32 keeps it as it is, else (Windows) its short name; empty when the entry
+  // cannot be opened.
   std::string openName;
   bool isDirectory;  // subdirectories and the entries "." and ".."
-  // False when no name of the entry can be spelt exactly as one name in the code page (Windows:
-  // a name beyond the code page on a volume without short names); the entry cannot be opened.
+  // False when no name of the entry can be spelt exactly as one name in the code page that Win32
+  // keeps as it is (Windows: a name beyond the code page, one ending in a dot or a blank, or a
+  // device name such as "con.v2c", on a volume or for a name without a short name); the entry
+  // cannot be opened.
   bool isOpenable;
 };
 

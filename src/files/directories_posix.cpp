@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "files/name_text.h"
+
 bool createDirectoryOrExisting(const std::string& path) {
   // EEXIST covers a plain file of that name too, as ERROR_ALREADY_EXISTS does on Windows.
   return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
@@ -55,13 +57,15 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     // as Windows does.
     if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
-    entries.push_back({entry->d_name, entry->d_name, isDirectoryEntry(directory, *entry), true});
+    entries.push_back({"", entry->d_name, isDirectoryEntry(directory, *entry), true});
   }
   // readdir delivers names in the file system's own order (a hash order on ext4), which would
   // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp
   // compares, the batch goes in as a Windows user sees it listed.
-  std::sort(entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.openName < b.openName;
+  });
+  for (DirectoryEntry& entry : entries) entry.name = toWindows1251Name(entry.openName);
   return entries;
 }
 

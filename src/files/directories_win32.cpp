@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <utility>
 
 #include "files/name_text_win32.h"
 
@@ -34,34 +35,70 @@ class FindHandle {
   HANDLE handle_;
 };
 
-// A name that the ANSI calls open as this one entry inside its folder: exact in the code page,
-// and one name. Windows forbids these characters in names, yet wine lists a name made on its Unix
-// side as it is there: "..\x.v2c" would open x.v2c beside "V2C", "a:b" a stream of "a".
-bool opensAsOneName(const std::wstring& name, std::string& ansi) {
-  if (name.empty()) return false;
+// A name that the ANSI calls open as this one entry inside its folder: exact in the code page, one
+// name, and kept by Win32 as it is (rewritesName). Windows forbids these characters in names, yet
+// wine lists a name made on its Unix side as it is there: "..\x.v2c" would open x.v2c beside
+// "V2C", "a:b" a stream of "a".
+bool opensAsOneName(const std::wstring& name, unsigned codePage, std::string& text) {
+  if (name.empty() || rewritesName(name)) return false;
   for (const wchar_t c : name) {
     if (c < 0x20 || std::wcschr(L"\\/:*?\"<>|", c) != nullptr) return false;
   }
-  return toExactAnsi(name, ansi);
+  return toExactText(name, codePage, text);
 }
 
-struct FoundEntry {
-  std::wstring longName;
-  std::wstring shortName;
-  bool isDirectory;
-};
+wchar_t upperAscii(wchar_t c) { return c >= L'a' && c <= L'z' ? c - (L'a' - L'A') : c; }
+
+bool isDeviceName(std::wstring base) {
+  for (wchar_t& c : base) c = upperAscii(c);
+  if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL") return true;
+  if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0)) {
+    return false;
+  }
+  const wchar_t digit = base[3];
+  return (digit >= L'1' && digit <= L'9') || digit == L'\u00b9' || digit == L'\u00b2' ||
+         digit == L'\u00b3';
+}
 
 }  // namespace
 
+bool rewritesName(const std::wstring& name) {
+  if (!name.empty() && (name.back() == L'.' || name.back() == L' ')) return true;
+  std::wstring base = name.substr(0, name.find(L'.'));
+  while (!base.empty() && base.back() == L' ') base.pop_back();
+  return isDeviceName(base);
+}
+
 DirectoryEntry toDirectoryEntry(const std::wstring& longName, const std::wstring& shortName,
-                                bool isDirectory) {
-  DirectoryEntry entry{toAnsiSpelling(longName), "", isDirectory, true};
-  if (opensAsOneName(longName, entry.openName)) return entry;
+                                bool isDirectory, unsigned codePage) {
+  DirectoryEntry entry{toWindows1251Text(longName), "", isDirectory, true};
+  if (opensAsOneName(longName, codePage, entry.openName)) return entry;
   // Where the volume keeps short names, every long name that is no valid short name has one.
-  if (opensAsOneName(shortName, entry.openName)) return entry;
+  if (opensAsOneName(shortName, codePage, entry.openName)) return entry;
   entry.openName.clear();
   entry.isOpenable = false;
   return entry;
+}
+
+DirectoryEntry toDirectoryEntry(const std::wstring& longName, const std::wstring& shortName,
+                                bool isDirectory) {
+  return toDirectoryEntry(longName, shortName, isDirectory, GetACP());
+}
+
+std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found) {
+  // NTFS lists names in this order, but FAT32 and exFAT sticks and many shares list them in the
+  // order they were made: a vendor's numbered batch would go in only in part.
+  std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
+    return precedesInNameOrder(a.longName, b.longName);
+  });
+  const unsigned codePage = GetACP();
+  std::vector<DirectoryEntry> entries;
+  entries.reserve(found.size());
+  for (const FoundEntry& entry : found) {
+    entries.push_back(
+        toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory, codePage));
+  }
+  return entries;
 }
 
 bool precedesInNameOrder(const std::wstring& a, const std::wstring& b) {
@@ -82,16 +119,7 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     found.push_back({data.cFileName, data.cAlternateFileName,
                      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &data));
-  // NTFS lists names in this order, but FAT32 and exFAT sticks and many shares list them in the
-  // order they were made: a vendor's numbered batch would go in only in part.
-  std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
-    return precedesInNameOrder(a.longName, b.longName);
-  });
-  entries.reserve(found.size());
-  for (const FoundEntry& entry : found) {
-    entries.push_back(toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory));
-  }
-  return entries;
+  return toSortedEntries(std::move(found));
 }
 
 bool isPlainFile(const std::string& path) {

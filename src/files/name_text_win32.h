@@ -1,19 +1,26 @@
-// Names between the wide calls, which give a name as the file system holds it, and the ANSI code
-// page, in which the program opens files and writes its messages. For the Windows files only.
+// Names between the wide calls, which give a name as the file system holds it, the ANSI code page,
+// in which the program opens files, and Windows-1251, in which it writes its messages. For the
+// Windows files only.
 #pragma once
 
 #include <string>
 
-// `wide` as the ANSI calls spell it: a character that the code page lacks becomes a look-alike
-// where the system knows one ("best fit": é becomes e, the fullwidth backslash U+FF3C a
-// backslash) and '?' where it knows none. For messages only: such a spelling may name
-// another file, or none.
-std::string toAnsiSpelling(const std::wstring& wide);
+// `wide` in Windows-1251 for messages, whatever the system's code page: a character that
+// Windows-1251 lacks becomes a look-alike where the system knows one ("best fit": é becomes e,
+// the fullwidth backslash U+FF3C a backslash) and '?' where it knows none. Such a spelling may
+// name another file, or none: it never opens one.
+std::string toWindows1251Text(const std::wstring& wide);
 
-// True when every character of `wide` has its own form in the ANSI code page; `ansi` then holds
-// the text, which the ANSI calls take back to exactly `wide`. False, with `ansi` left as it was,
-// where a character would become a look-alike or '?'.
+// True when the ANSI calls take `text`, converted to the code page `codePage`, back to exactly
+// `wide`; `text` then holds it. False, with `text` left as it was, where a character would become
+// a look-alike or '?', or where the system cannot convert to that code page at all.
+bool toExactText(const std::wstring& wide, unsigned codePage, std::string& text);
+
+// toExactText in the system's ANSI code page.
 bool toExactAnsi(const std::wstring& wide, std::string& ansi);
+
+// A text in the code page `codePage` as the wide calls take it.
+std::wstring fromText(const std::string& text, unsigned codePage);
 
 // An ANSI text (a path that the program holds) for the wide calls.
 std::wstring fromAnsi(const std::string& ansi);

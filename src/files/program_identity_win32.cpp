@@ -74,38 +74,47 @@ bool identityOf(const std::wstring& path, FileIdentity& identity) {
 std::string versionValue(std::string key) {
   std::string result;
 
-  // The file that runs, not the program path the command line names.
-  std::string modulePath;
-  if (!toAnsiPath(moduleFileName(), modulePath)) return result;
+  // The file that runs, not the program path the command line names. The wide calls take its
+  // name as the file system holds it and give the values as they are stored (UTF-16), so the
+  // version shows on a system of any code page: through the ANSI calls, a folder beyond the code
+  // page, or a system whose code page is UTF-8, lost it, and a value came in the system's code
+  // page rather than the banner's Windows-1251.
+  const std::wstring modulePath = moduleFileName();
+  if (modulePath.empty()) return result;
 
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeA(modulePath.c_str(), &ignored);
+  const DWORD size = GetFileVersionInfoSizeW(modulePath.c_str(), &ignored);
   if (size == 0) return result;
   std::vector<char> info(size);
-  if (!GetFileVersionInfoA(modulePath.c_str(), 0, size, info.data())) return result;
+  if (!GetFileVersionInfoW(modulePath.c_str(), 0, size, info.data())) return result;
 
   void* translation = nullptr;
   UINT translationSize = 0;
-  if (!VerQueryValueA(info.data(), "\\VarFileInfo\\Translation", &translation, &translationSize) ||
+  if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &translation,
+                      &translationSize) ||
       translationSize < 2 * sizeof(WORD)) {
     return result;
   }
   const WORD* languageAndCodePage = static_cast<const WORD*>(translation);
 
-  char name[512];
-  const int length = std::snprintf(name, sizeof name, "\\StringFileInfo\\%04x%04x\\%s",
-                                   languageAndCodePage[0], languageAndCodePage[1], key.c_str());
-  // A cut name could name another value; a key that long names none.
-  if (length < 0 || static_cast<std::size_t>(length) >= sizeof name) return result;
+  // The key is ASCII ("ProductVersion", "CompanyName"); a key beyond it names no value.
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80) return result;
+  }
+  char translationName[9];
+  std::snprintf(translationName, sizeof translationName, "%04x%04x", languageAndCodePage[0],
+                languageAndCodePage[1]);
+  const std::string name = std::string("\\StringFileInfo\\") + translationName + "\\" + key;
 
   void* value = nullptr;
   UINT valueLength = 0;
-  if (VerQueryValueA(info.data(), name, &value, &valueLength) && value) {
-    // The stored length counts the terminating zero; the text ends at the first zero byte.
-    const char* text = static_cast<const char*>(value);
+  const std::wstring wideName(name.begin(), name.end());
+  if (VerQueryValueW(info.data(), wideName.c_str(), &value, &valueLength) && value) {
+    // The stored length counts the terminating zero; the text ends at the first zero.
+    const wchar_t* text = static_cast<const wchar_t*>(value);
     std::size_t textLength = 0;
-    while (textLength < valueLength && text[textLength] != '\0') ++textLength;
-    result.assign(text, textLength);
+    while (textLength < valueLength && text[textLength] != L'\0') ++textLength;
+    result = toWindows1251Text(std::wstring(text, textLength));
   }
   return result;
 }

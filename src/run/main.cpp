@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "files/console_writer.h"
+#include "run/closing_pause.h"
 #include "run/interruption.h"
 #include "run/run_frame.h"
 
@@ -16,6 +17,10 @@ int main(int argc, char* argv[]) {
   catchInterruptions();
   const int exitCode = runKeyfreshen(programPath, console);
   console << std::flush;
+  // The record is stored and reported: a closing window may now end the process.
   runHasEnded();
+  // Only once everything of the run is stored and reported, its lock released, and with the
+  // run's own exit code.
+  holdOwnWindowOpen(console);
   return exitCode;
 }

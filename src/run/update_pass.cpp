@@ -89,7 +89,7 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   }
   if (updateKeyId.empty() || updateKeyId != keyId) return;
 
-  const std::string fileName = toWindows1251Name(file.name);
+  const std::string& fileName = file.name;
   // Checked on the tree, before the install text (one tab per level on every line) is made.
   if (isNestedDeeperThan(update, deepestUpdateNesting) ||
       isIndentedBeyond(update, installIndentBound, installIndentPerElementBound)) {
