@@ -136,8 +136,8 @@ TEST_F(EndToEnd, BatchInstallsInTheOrderOfNamesOfItsPlatform) {
   std::string lines;
   for (const std::string& name : order) lines += installed(name);
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>4</update_counter>"), std::string::npos) << state;
   EXPECT_EQ(onlySnapshot(), state);

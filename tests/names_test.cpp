@@ -251,8 +251,8 @@ TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
       refused("nul", reason) +
       installed("u2.v2c.") + installed("u3.v2c ");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/end_to_end.h"
 
@@ -60,6 +61,13 @@ class SystemCodePage : public EndToEnd {
   std::string shownLogPath() const {
     return (scratch_.root() / "Jose" / "keyfreshen.log").string();
   }
+
+  // The path of the only C2V file as the line that names it shows it, the folder so too.
+  std::string shownC2vPath() const {
+    const std::vector<std::string> names = snapshotNames();
+    EXPECT_EQ(names.size(), 1u);
+    return (scratch_.root() / "Jose" / "C2V" / (names.empty() ? "" : names[0])).string();
+  }
 };
 
 class EnglishSystemCodePage : public SystemCodePage {
@@ -90,9 +98,11 @@ TEST_F(EnglishSystemCodePage, NamesOpenTheirFilesAndReachTheLogInWindows1251) {
             " ????? ?????? ????? C2V ? ????????????? \"C2V\". \r\n"
             "---- ??? ???? :\"" + shownLogPath() + "\" \r\n"
             " ?????? ?????????? ?? ????? \"upd_e.v2c\"\r\n"
-            " ?????? ?????????? ?? ????? \"???.v2c\"\r\n");
+            " ?????? ?????????? ?? ????? \"???.v2c\"\r\n"
+            " ????????? ????? ???????? ? ???? \"" + shownC2vPath() + "\"\r\n");
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("upd_e.v2c") + installed(u8"обн.v2c")}));
+                            installed("upd_e.v2c") + installed(u8"обн.v2c") +
+                            u8" Состояние ключа записано в файл \"" + shownC2vPath() + "\"\n"}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>2</update_counter>"), std::string::npos) << state;
   EXPECT_EQ(onlySnapshot(), state);
@@ -115,8 +125,9 @@ TEST_F(Utf8SystemCodePage, NamesOpenTheirFilesAndReachTheLogInWindows1251) {
 
   const ProcessResult result = runByBareName();
 
-  const std::string lines =
-      installed("upd_e.v2c") + installed("upd_?.v2c") + installed(u8"обн.v2c");
+  const std::string lines = installed("upd_e.v2c") + installed("upd_?.v2c") +
+                            installed(u8"обн.v2c") + u8" Состояние ключа записано в файл \"" +
+                            shownC2vPath() + "\"\n";
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, withCrLf(bannerText(shownBuildDate(result.out)) +
                                  u8"---- Лог файл :\"" + shownLogPath() + "\" \n" + lines));
