@@ -245,7 +245,7 @@ TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
   // Under wine the two device names have no short name; on POSIX they hold copies of updates
   // already installed.
   const std::string reason = perPlatform(
-      "Update was already installed", u8"Не открыть файл: имя содержит символы вне кодовой страницы");
+      "Update was already installed", u8"Не открыть файл: Windows не открывает файл по такому имени");
   const std::string lines =
       installed("con .v2c") + refused("con.v2c", reason) + installed("lpt9.x.v2c") +
       refused("nul", reason) +

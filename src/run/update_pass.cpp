@@ -72,7 +72,7 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // this key, so it is reported rather than passed over in silence.
   if (!file.isOpenable) {
     report(log, console,
-           failureLine(file.name, "Не открыть файл: имя содержит символы вне кодовой страницы"));
+           failureLine(file.name, "Не открыть файл: Windows не открывает файл по такому имени"));
     return;
   }
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.

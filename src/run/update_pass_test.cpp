@@ -578,7 +578,7 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
   const std::string line =
       opensItsOwnFile ? " Прошло обновление из файла \"..\\x.v2c\"\n"
                       : " Ошибка при обновлении из файла \"..\\x.v2c\" -"
-                        "Не открыть файл: имя содержит символы вне кодовой страницы\n";
+                        "Не открыть файл: Windows не открывает файл по такому имени\n";
   EXPECT_EQ(console_.str(), line + recordLine());
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" +
                            line.substr(0, line.size() - 1) + "\r\n" + recordLogLine());
