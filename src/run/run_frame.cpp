@@ -8,15 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include "files/directories.h"
-#include "files/file_lock.h"
-#include "files/name_text.h"
-#include "files/path_rules.h"
-#include "files/output_file.h"
-#include "files/program_identity.h"
+#include "filesystem/directories.h"
+#include "filesystem/file_lock.h"
+#include "filesystem/output_file.h"
+#include "filesystem/path_rules.h"
+#include "identity/program_identity.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/update_pass.h"
+#include "text/name_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
 #include "run/interruption.h"
 #include "support/test_folder.h"
 

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "files/directories.h"
-#include "files/file_lists.h"
-#include "files/name_text.h"
-#include "files/output_file.h"
+#include "filesystem/directories.h"
+#include "filesystem/file_lists.h"
+#include "filesystem/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
 #include "keydocs/key_docs.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/key_record.h"
+#include "text/name_text.h"
 
 namespace {
 

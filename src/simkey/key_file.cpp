@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/file_replacement.h"
+#include "filesystem/file_replacement.h"
 #include "simkey/document_text.h"
 #include "simkey/file_system.h"
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "files/file_replacement.h"
+#include "filesystem/file_replacement.h"
 #include "support/test_folder.h"
 
 namespace {

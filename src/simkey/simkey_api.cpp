@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
 #include "keyaccess/key_api.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"

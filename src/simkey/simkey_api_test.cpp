@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
