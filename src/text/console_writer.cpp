@@ -12,7 +12,6 @@ ConsoleWriter::ConsoleWriter(std::ostream& byteStream, bool toConsole)
 }
 
 ConsoleWriter ConsoleWriter::forStandardOutput(std::ostream& standardOutput) {
-  keepRunningWhenOutputReaderLeaves();
   return ConsoleWriter(standardOutput, standardOutputTakesCharacters());
 }
 

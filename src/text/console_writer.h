@@ -20,7 +20,8 @@ class ConsoleWriter : public std::streambuf {
   // (std::cout). Where standard output is a console that takes text as characters (Windows,
   // when GetConsoleMode succeeds), the text goes to it as UTF-16, which reads right whatever the
   // system's language; everywhere else it goes to `standardOutput` as bytes, as above. A
-  // standard output whose reader has gone fails each write from then on; the program goes on.
+  // standard output whose reader has gone fails each write from then on (the program's start,
+  // catchInterruptions, keeps such a write from ending the program).
   static ConsoleWriter forStandardOutput(std::ostream& standardOutput);
 
   ~ConsoleWriter() override;
@@ -49,7 +50,3 @@ bool standardOutputTakesCharacters();
 // Writes `length` bytes of Windows-1251 text to the console of standard output as characters;
 // false when the console does not take them all. Only where standardOutputTakesCharacters().
 bool writeCharactersToConsole(const char* windows1251Text, std::size_t length);
-
-// Makes a write to a standard output whose reader has gone (a pipe into a program that ended)
-// fail as a write, instead of ending the program between a change of the key and its C2V file.
-void keepRunningWhenOutputReaderLeaves();

@@ -43,6 +43,3 @@ bool writeCharactersToConsole(const char* windows1251Text, std::size_t length) {
   }
   return true;
 }
-
-// A write to a pipe whose reader has gone fails on Windows; it ends no program.
-void keepRunningWhenOutputReaderLeaves() {}
