@@ -1,6 +1,7 @@
 // The console's bytes on Windows, for a standard output that goes to a file or a pipe: the code
 // page that the console reads bytes in.
 #include "text/console_text.h"
+#include "text/windows1251_win32.h"
 
 #include <windows.h>
 
@@ -8,8 +9,6 @@
 #include <string>
 
 namespace {
-
-const UINT windows1251 = 1251;
 
 std::string asciiOnly(const char* text) {
   std::string result = text;

@@ -1,14 +1,9 @@
 // The console way on Windows: UTF-16 to the console itself, which shows Cyrillic on a system of
 // any language, where bytes would be read in a code page that depends on the system's language.
 #include "text/console_writer.h"
+#include "text/windows1251_win32.h"
 
 #include <windows.h>
-
-namespace {
-
-const UINT windows1251 = 1251;
-
-}  // namespace
 
 bool standardOutputTakesCharacters() {
   DWORD mode = 0;

@@ -3,14 +3,9 @@
 // the wide form that the file system holds, never as bytes of one code page read as the other's.
 #include "text/name_text.h"
 #include "text/name_text_win32.h"
+#include "text/windows1251_win32.h"
 
 #include <windows.h>
-
-namespace {
-
-const UINT windows1251 = 1251;
-
-}  // namespace
 
 std::string toWindows1251Name(const std::string& fileSystemText) {
   return toWindows1251Text(fromAnsi(fileSystemText));
