@@ -75,9 +75,6 @@ bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
          replacement.putInPlace();
 }
 
-std::string temporaryKeyFileName(const std::string& path) { return temporaryNameFor(path, processIdText());
-}
-
 std::string keyLockFileName(const std::string& path) { return path + ".lock"; }
 
 std::string c2vText(const SimulatedKey& key) {

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "filesystem/file_lock.h"
+#include "filesystem/file_replacement.h"
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
@@ -337,7 +338,7 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
     EXPECT_EQ(answer.status, row.expected);
     EXPECT_FALSE(answer.hasText);
     EXPECT_EQ(readBytes(keyPath_), before);
-    EXPECT_FALSE(std::filesystem::exists(temporaryKeyFileName(keyPath_)));
+    EXPECT_FALSE(std::filesystem::exists(temporaryNameFor(keyPath_, processIdText())));
   }
   // The same key takes the good update afterwards.
   attach(Attach::keyFile);
@@ -347,7 +348,7 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
 TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
   attach(Attach::keyFile);
   // A folder where the temporary key file would go.
-  std::filesystem::create_directory(temporaryKeyFileName(keyPath_));
+  std::filesystem::create_directory(temporaryNameFor(keyPath_, processIdText()));
   const KeyAnswer answer = install(issued(updateOf("K-1", 3), "v"));
   EXPECT_EQ(answer.status, 43);
   EXPECT_FALSE(answer.hasText);
