@@ -16,9 +16,9 @@ ExclusiveFileLock::State stateAfter(bool taken, bool refused) {
 
 }  // namespace
 
-ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, bool waitUntilFree) {
+ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, Wait wait) {
   if (!openLockFile(lockPath)) return;
-  const Attempt attempt = lockOnce(waitUntilFree);
+  const Attempt attempt = lockOnce(wait == Wait::untilFree);
   state_ = stateAfter(attempt == Attempt::taken, attempt == Attempt::refused);
 }
 

@@ -18,13 +18,18 @@ class ExclusiveFileLock {
     abandoned,    // the waiting was given up on request before the lock came free
   };
 
-  // Waits until the lock is free, unless `waitUntilFree` is false; then it is held only when
-  // nobody held it at once. The file is created when missing and stays afterwards: removing it
-  // would let a waiting holder and a newcomer lock two different files. It is opened for reading
-  // only, never through a symbolic link, and must be a plain file; while it is open nobody can
-  // delete it (on Windows; on POSIX a deleted lock file cannot be told from a missing one, and
+  // Whether the constructor that takes no bound waits for a lock that another holds.
+  enum class Wait {
+    untilFree,
+    never,  // the lock is held only when nobody held it at once
+  };
+
+  // Takes the lock, waiting as `wait` says. The file is created when missing and stays
+  // afterwards: removing it would let a waiting holder and a newcomer lock two different files.
+  // It is opened for reading only, never through a symbolic link, and must be a plain file; while
+  // it is open nobody can delete it (on Windows; on POSIX a deleted lock file cannot be told from a missing one, and
   // only the folder's permissions keep others from deleting it).
-  explicit ExclusiveFileLock(const std::string& lockPath, bool waitUntilFree = true);
+  ExclusiveFileLock(const std::string& lockPath, Wait wait);
 
   // Waits at most `bound` for the lock, trying again every tenth of a second. When the first try
   // finds another holder, `onWait` is called once (a word to the user) before the waiting starts.

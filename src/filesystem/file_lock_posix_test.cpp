@@ -25,7 +25,7 @@ int stateAsAnOrdinaryUser(const std::string& lockPath) {
   if (child < 0) return -1;
   if (child == 0) {
     if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(100);
-    _exit(static_cast<int>(ExclusiveFileLock(lockPath, false).state()));
+    _exit(static_cast<int>(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state()));
   }
   int status = 0;
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;

@@ -18,17 +18,17 @@ TEST(ExclusiveFileLock, HasOneHolderAtATime) {
   const TestFolder folder;
   const std::string lockPath = folder.pathOf("key.xml.lock");
   {
-    const ExclusiveFileLock first(lockPath);
+    const ExclusiveFileLock first(lockPath, ExclusiveFileLock::Wait::untilFree);
     ASSERT_TRUE(first.held());
     EXPECT_TRUE(std::filesystem::exists(lockPath));
     // A second holder, even in the same process, does not get it while the first holds it.
-    const ExclusiveFileLock second(lockPath, false);
+    const ExclusiveFileLock second(lockPath, ExclusiveFileLock::Wait::never);
     EXPECT_FALSE(second.held());
     EXPECT_EQ(second.state(), ExclusiveFileLock::State::busy);
   }
   // Released at the end of its holder, and the lock file stays for the next one.
   EXPECT_TRUE(std::filesystem::exists(lockPath));
-  const ExclusiveFileLock next(lockPath, false);
+  const ExclusiveFileLock next(lockPath, ExclusiveFileLock::Wait::never);
   EXPECT_TRUE(next.held());
 }
 
@@ -38,7 +38,8 @@ TEST(ExclusiveFileLock, IsNotHeldWhereNoLockFileCanBeMade) {
   const std::string places[] = {folder.pathOf("missing") + "/key.xml.lock", inTheWay};
   for (const std::string& place : places) {
     SCOPED_TRACE(place);
-    EXPECT_EQ(ExclusiveFileLock(place).state(), ExclusiveFileLock::State::unavailable);
+    EXPECT_EQ(ExclusiveFileLock(place, ExclusiveFileLock::Wait::untilFree).state(),
+              ExclusiveFileLock::State::unavailable);
     // The bounded wait gives up at once there, and without a word of waiting.
     int announcements = 0;
     const ExclusiveFileLock bounded(place, 10000ms, [&] { ++announcements; });
@@ -73,7 +74,7 @@ TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) 
     const std::string lockPath = folder.pathOf("keyfreshen.lock");
     std::unique_ptr<ExclusiveFileLock> other;
     if (c.holder != Holder::none) {
-      other = std::make_unique<ExclusiveFileLock>(lockPath);
+      other = std::make_unique<ExclusiveFileLock>(lockPath, ExclusiveFileLock::Wait::untilFree);
       ASSERT_TRUE(other->held());
     }
     int announcements = 0;
@@ -92,11 +93,12 @@ TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) 
       EXPECT_EQ(waiter.state(), c.state);
       EXPECT_EQ(announcements, c.announcements);
       // Whoever holds the lock now keeps everybody else out.
-      EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::busy);
+      EXPECT_EQ(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state(),
+                ExclusiveFileLock::State::busy);
     }
     // The waiter that gave up took nothing with it; the one that took the lock let it go.
     other.reset();
-    EXPECT_TRUE(ExclusiveFileLock(lockPath, false).held());
+    EXPECT_TRUE(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).held());
   }
 }
 
@@ -105,7 +107,7 @@ TEST(ExclusiveFileLock, BoundedWaitTakesTheLockOnlyWhenItIsLetGoWithinTheBound) 
 TEST(ExclusiveFileLock, WaitEndsAtOnceWhenAskedToStop) {
   const TestFolder folder;
   const std::string lockPath = folder.pathOf("keyfreshen.lock");
-  const ExclusiveFileLock other(lockPath);
+  const ExclusiveFileLock other(lockPath, ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(other.held());
   int asked = 0;
   const ExclusiveFileLock waiter(lockPath, 3600000ms, [] {}, [&asked] { return ++asked == 3; });
@@ -123,10 +125,12 @@ TEST(ExclusiveFileLock, IsNotHeldThroughASymbolicLink) {
   std::error_code error;
   std::filesystem::create_symlink(target, lockPath, error);
   if (error) GTEST_SKIP() << "symbolic links cannot be made here";
-  EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::unavailable);
+  EXPECT_EQ(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state(),
+            ExclusiveFileLock::State::unavailable);
   std::filesystem::remove(lockPath);
   std::filesystem::create_symlink(folder.pathOf("made-through-the-link"), lockPath);
-  EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::unavailable);
+  EXPECT_EQ(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state(),
+            ExclusiveFileLock::State::unavailable);
   EXPECT_FALSE(std::filesystem::exists(folder / "made-through-the-link"));
 }
 

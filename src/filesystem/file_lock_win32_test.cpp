@@ -16,12 +16,13 @@ TEST(ExclusiveFileLock, LockFileCannotBeDeletedWhileHeld) {
   const TestFolder folder;
   const std::string lockPath = folder.pathOf("keyfreshen.lock");
   {
-    const ExclusiveFileLock held(lockPath);
+    const ExclusiveFileLock held(lockPath, ExclusiveFileLock::Wait::untilFree);
     ASSERT_TRUE(held.held());
     EXPECT_FALSE(DeleteFileA(lockPath.c_str()));
     EXPECT_TRUE(std::filesystem::exists(lockPath));
     // A second run opens it all the same, and finds it locked.
-    EXPECT_EQ(ExclusiveFileLock(lockPath, false).state(), ExclusiveFileLock::State::busy);
+    EXPECT_EQ(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state(),
+              ExclusiveFileLock::State::busy);
   }
   // Once it is let go, the file may go.
   EXPECT_TRUE(DeleteFileA(lockPath.c_str()));

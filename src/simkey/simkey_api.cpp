@@ -61,7 +61,8 @@ class AttachedKey {
   AttachedKey() {
     // No lock file is made beside a key that is not there.
     if (!attachedKeyPath(path_) || !pathExists(path_)) return;
-    lock_ = std::make_unique<ExclusiveFileLock>(keyLockFileName(path_));
+    lock_ = std::make_unique<ExclusiveFileLock>(keyLockFileName(path_),
+                                                ExclusiveFileLock::Wait::untilFree);
   }
 
   // Reads the key. Statuses: 0 with `key` filled, 7 when no key is attached, 43 when the lock

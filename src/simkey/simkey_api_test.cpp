@@ -362,7 +362,8 @@ TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
 TEST_F(SimulatedKeyApi, ACallWaitsForTheKeysLockAndReleasesItWhenItEnds) {
   attach(Attach::keyFile);
   const std::string update = issued(updateOf("K-1", 3), "v");
-  auto held = std::make_unique<ExclusiveFileLock>(keyLockFileName(keyPath_));
+  auto held = std::make_unique<ExclusiveFileLock>(keyLockFileName(keyPath_),
+                                                  ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(held->held());
   KeyAnswer answer{-1, false, ""};
   std::thread call([&] { answer = install(update); });
@@ -374,7 +375,7 @@ TEST_F(SimulatedKeyApi, ACallWaitsForTheKeysLockAndReleasesItWhenItEnds) {
   EXPECT_EQ(answer.status, 0);
   EXPECT_NE(readBytes(keyPath_), keyFileContent);
   EXPECT_EQ(getInfo("v").status, 0);
-  EXPECT_TRUE(ExclusiveFileLock(keyLockFileName(keyPath_), false).held());
+  EXPECT_TRUE(ExclusiveFileLock(keyLockFileName(keyPath_), ExclusiveFileLock::Wait::never).held());
 }
 
 // A lock file that cannot be opened (a folder in its place): the key answers with its storage
