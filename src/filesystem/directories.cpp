@@ -2,7 +2,7 @@
 
 #include "filesystem/path_rules.h"
 
-std::string ensureSubdirectory(const char* programPath, const std::string& name) {
-  const std::string path = toBackslashes(pathBesideExecutable(programPath, name));
+std::string ensureSubdirectory(const char* folder, const std::string& name) {
+  const std::string path = toBackslashes(pathBesideExecutable(folder, name));
   return createDirectoryOrExisting(path) ? path : std::string();
 }

@@ -1,13 +1,13 @@
-// Directories beside the executable: their creation and the enumeration of their entries.
+// Directories: a folder's subdirectories made sure of, and the enumeration of entries.
 #pragma once
 
 #include <string>
 #include <vector>
 
-// The path of the subdirectory `name` beside the executable named by `programPath` (with the
-// platform's separators), when it was created or an entry of that name already exists; an empty
-// string on every other failure. A plain file of that name counts as existing.
-std::string ensureSubdirectory(const char* programPath, const std::string& name);
+// The path of the subdirectory `name` in `folder` (placed as pathBesideExecutable places it, with
+// the platform's separators), when it was created or an entry of that name already exists; an
+// empty string on every other failure. A plain file of that name counts as existing.
+std::string ensureSubdirectory(const char* folder, const std::string& name);
 
 // Creates one directory with default security. True when it was created or an entry of that
 // name already exists.

@@ -2,12 +2,11 @@
 
 #include "filesystem/path_rules.h"
 
-OutputFile::OutputFile(const char* programPath, const std::string& name)
-    : path_(name), mode_("rb") {
+std::string outputFilePath(const char* folder, const std::string& name) {
   std::string baseDirectory;
-  if (programPath) {
-    const PathParts program = splitPath(programPath);
-    baseDirectory = joinPath({program.drive, program.directory, "", ""});
+  if (folder) {
+    const PathParts parts = splitPath(folder);
+    baseDirectory = joinPath({parts.drive, parts.directory, "", ""});
   }
   std::string absolute;
   if (makeAbsolutePath(baseDirectory, absolute)) {
@@ -16,14 +15,15 @@ OutputFile::OutputFile(const char* programPath, const std::string& name)
       baseDirectory += pathSeparator();
     }
   }
-  if (!isRootedPath(name)) {
-    path_ = baseDirectory + name;
-  } else if (makeAbsolutePath(name, absolute)) {
-    // A full path keeps its place even when it is not in normal form: batch files start the
-    // program as "%~dp0\\keyfreshen.exe", which doubles a separator in every path made from it.
-    path_ = absolute;
-  }
+  if (!isRootedPath(name)) return baseDirectory + name;
+  // A full path keeps its place even when it is not in normal form: batch files start the
+  // program as "%~dp0\\keyfreshen.exe", which doubles a separator in every path made from it.
+  if (makeAbsolutePath(name, absolute)) return absolute;
+  return name;
 }
+
+OutputFile::OutputFile(const char* folder, const std::string& name)
+    : path_(outputFilePath(folder, name)), mode_("rb") {}
 
 OutputFile::~OutputFile() { close(); }
 

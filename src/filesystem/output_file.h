@@ -7,13 +7,16 @@
 #include <cstdio>
 #include <string>
 
+// The full path of the file `name`: a rooted `name` (isRootedPath) in its normalised absolute form
+// (as it is when that cannot be had), any other `name` placed in `folder` (made absolute), or
+// under the current directory when `folder` is null. `folder` ends in its separator; whatever
+// follows its last separator is passed over, so a file's path places `name` beside that file.
+std::string outputFilePath(const char* folder, const std::string& name);
+
 class OutputFile {
  public:
-  // Resolves the full path: a rooted `name` (isRootedPath) in its normalised absolute form (as
-  // it is when that cannot be had), any other `name` placed in the directory of `programPath`
-  // (made absolute), or under the current directory when `programPath` is null. The file stays
-  // closed, with mode "rb".
-  OutputFile(const char* programPath, const std::string& name);
+  // Resolves the full path as outputFilePath does. The file stays closed, with mode "rb".
+  OutputFile(const char* folder, const std::string& name);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;

@@ -7,8 +7,8 @@ std::string toBackslashes(std::string text) {
   return text;
 }
 
-std::string pathBesideExecutable(const char* programPath, const std::string& name) {
-  const PathParts program = splitPath(programPath ? programPath : "");
+std::string pathBesideExecutable(const char* folder, const std::string& name) {
+  const PathParts place = splitPath(folder ? folder : "");
   const PathParts file = splitPath(name);
-  return joinPath({program.drive, program.directory, file.fileName, file.extension});
+  return joinPath({place.drive, place.directory, file.fileName, file.extension});
 }

@@ -41,6 +41,7 @@ bool isRootedPath(const std::string& path);
 // not fit the platform's path buffer (or the current directory cannot be had).
 bool makeAbsolutePath(const std::string& path, std::string& absolute);
 
-// The drive and directory of `programPath` followed by the file name and extension of `name`.
-// Nothing is made absolute: a program path without a directory gives the bare name.
-std::string pathBesideExecutable(const char* programPath, const std::string& name);
+// The file name and extension of `name` placed in `folder`, which ends in its separator; whatever
+// follows its last separator is passed over, so a file's path places the name beside that file.
+// Nothing is made absolute: a path without a folder gives the bare name.
+std::string pathBesideExecutable(const char* folder, const std::string& name);
