@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 
+#include "filesystem/file_replacement.h"
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 
@@ -68,7 +69,7 @@ class AttachedKey {
   // Checks the key file after a call that answered `status` and `acknowledgement`, then puts
   // the initial key back if the call changed it.
   void check(std::int32_t status, const char* acknowledgement) {
-    if (std::filesystem::exists(temporaryKeyFileName(path_))) std::abort();
+    if (std::filesystem::exists(temporaryNameFor(path_, processIdText()))) std::abort();
     std::string bytes;
     if (!readBytes(path_, bytes)) std::abort();
     if (bytes == initialBytes_) {

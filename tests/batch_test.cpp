@@ -19,14 +19,6 @@ namespace {
 // CR LF and the console's own end of line.
 std::string endedBy(const std::string& message) { return message + "\r\n\n"; }
 
-// The key id line that every run which reads the key writes first into its log, without its
-// end of line.
-std::string keyIdStart(const std::string& id = keyId) {
-  return u8" Ищется обновление для ключа с id=" + id;
-}
-
-std::string keyIdLine(const std::string& id = keyId) { return keyIdStart(id) + "\n"; }
-
 bool isAscii(const std::string& text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });

@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
-
 class C2vPlace : public EndToEnd {
  protected:
   // The entries of "C2V" whose names end in ".tmp".

@@ -24,8 +24,6 @@ constexpr int updateCount = 10;
 
 const char alreadyInstalled[] = "Update was already installed";
 
-std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
-
 // What a run says when another run of its folder is going on.
 const char waitLine[] =
     u8" Программа уже работает в этой папке; ожидается окончание другого запуска\n";

@@ -34,9 +34,6 @@ const char storageGarbage[] = "Secure storage contains garbage";
 // CR LF and the console's own end of line.
 std::string endedBy(const std::string& message) { return message + "\r\n\n"; }
 
-// The key id line that every run which reads the key writes first into its log.
-std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
-
 // Options for `simkey issue` that give an update 100 features: a key that installs it has a key
 // file of about 3.1 KB and a state (a C2V text) of about 3.8 KB.
 std::vector<std::string> hundredFeatures() {

@@ -19,8 +19,6 @@ namespace {
 const char waitLine[] =
     u8" Программа уже работает в этой папке; ожидается окончание другого запуска\n";
 
-std::string keyIdLine() { return u8" Ищется обновление для ключа с id=123456789\n"; }
-
 TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) {
   issue("u.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();

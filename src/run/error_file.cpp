@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "files/name_text.h"
-#include "files/output_file.h"
+#include "filesystem/output_file.h"
+#include "text/name_text.h"
 
 ErrorFile::ErrorFile(std::string message) : message_(std::move(message)) {}
 

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "files/output_file.h"
-#include "files/path_rules.h"
+#include "filesystem/output_file.h"
+#include "filesystem/path_rules.h"
 
 TEST(ErrorFile, ReportWithoutFileEndsInCrLf) {
   const ErrorFile error("Ошибка чтения данных с ключа -HASP Key not found\n");

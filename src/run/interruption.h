@@ -5,9 +5,12 @@
 // stores the key's state and ends with its report.
 #pragma once
 
-// Takes over the requests from here on, for the rest of the process. Also ignores what would end
-// the process in the middle of a write rather than fail the write (SIGXFSZ on POSIX: a file-size
-// limit then cuts the write short, which the run reports).
+// What the program's start sets, for the rest of the process: takes over the requests from here
+// on, and ignores what would end the process at a write rather than fail the write (on POSIX:
+// SIGXFSZ, so that a file-size limit cuts the write short, which the run reports; SIGPIPE, so
+// that a write to a standard output whose reader has gone fails, instead of ending the program
+// between a change of the key and its C2V file). A write to a pipe whose reader has gone fails
+// on Windows; it ends no program.
 void catchInterruptions();
 
 // True once a request has come; a second request changes nothing.

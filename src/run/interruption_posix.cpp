@@ -23,10 +23,16 @@ void catchInterruptions() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     sigaction(signal, &action, nullptr);
   }
+  // SIGPIPE would end the program at the first report after the reader went (`keyfreshen |
+  // head -n 8`), which may come right after the key took an update; ignored, the write fails
+  // with EPIPE and the run goes on to store the key's state. The program starts no other
+  // program that could inherit the setting.
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGXFSZ, &ignore, nullptr);
+  for (const int signal : {SIGXFSZ, SIGPIPE}) {
+    sigaction(signal, &ignore, nullptr);
+  }
 }
 
 void runHasEnded() {}

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "files/directories.h"
-#include "files/file_lists.h"
-#include "files/name_text.h"
+#include "filesystem/directories.h"
+#include "filesystem/file_lists.h"
 #include "run/error_file.h"
+#include "text/name_text.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "files/file_replacement.h"
+#include "filesystem/file_replacement.h"
 
 class KeyRecord {
  public:

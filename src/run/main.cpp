@@ -3,10 +3,10 @@
 #include <clocale>
 #include <iostream>
 
-#include "files/console_writer.h"
 #include "run/closing_pause.h"
 #include "run/interruption.h"
 #include "run/run_frame.h"
+#include "text/console_writer.h"
 
 int main(int argc, char* argv[]) {
   // The console text follows the user's locale (its character set); nothing else depends on it.

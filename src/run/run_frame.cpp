@@ -8,15 +8,15 @@
 #include <sstream>
 #include <string>
 
-#include "files/directories.h"
-#include "files/file_lock.h"
-#include "files/name_text.h"
-#include "files/path_rules.h"
-#include "files/output_file.h"
-#include "files/program_identity.h"
+#include "filesystem/directories.h"
+#include "filesystem/file_lock.h"
+#include "filesystem/output_file.h"
+#include "filesystem/path_rules.h"
+#include "identity/program_identity.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/update_pass.h"
+#include "text/name_text.h"
 
 namespace {
 
@@ -99,10 +99,10 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound) {
   printBanner(console);
 
-  // Every file of the run is placed from this one folder, found once: paths made from argument
-  // word 0 in two ways (as text for the log, through the file system for "V2C") led to two
-  // folders, and the key changed with its C2V file nowhere. A folder that ends in its separator
-  // places a name in itself, as a program path does in its folder.
+  // Every file of the run is placed from this one folder, found once and in one way: argument
+  // word 0 read in two ways (as text, through the file system) can name two folders, and the key
+  // would then change with its C2V file where nobody looks for it. The folder ends in its
+  // separator, so that each file's name is placed in it.
   const std::string folder = programFolder(programPath);
   if (folder.empty()) {
     // Neither the log nor "C2V" has a place: the key is not asked.

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
 #include "run/interruption.h"
 #include "support/test_folder.h"
 
@@ -22,7 +22,8 @@ namespace {
 // up with a report on the console only, before it opens the log, makes a folder or asks the key.
 TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
   const TestFolder folder;
-  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"));
+  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
+                                   ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(otherRun.held());
   std::ostringstream console;
 
@@ -50,7 +51,8 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
 // before the bound, with the key untouched and nothing written.
 TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
   const TestFolder folder;
-  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"));
+  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
+                                   ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(otherRun.held());
   std::ostringstream console;
   requestInterruption();

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "files/directories.h"
-#include "files/file_lists.h"
-#include "files/name_text.h"
-#include "files/output_file.h"
+#include "filesystem/directories.h"
+#include "filesystem/file_lists.h"
+#include "filesystem/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
 #include "keydocs/key_docs.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/key_record.h"
+#include "text/name_text.h"
 
 namespace {
 
@@ -188,9 +188,9 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
   // The C2V file's place is made sure of before the key can change: its temporary file is created
   // now, so that a "C2V" that is no folder, a folder without write permission or a name too long
-  // for the system ends the run with the key untouched. Resolved as OutputFile resolves names, so
+  // for the system ends the run with the key untouched. Resolved as every output file's path is, so
   // that a relative "C2V" is the current directory's.
-  KeyRecord record(OutputFile(nullptr, snapshotName).path());
+  KeyRecord record(outputFilePath(nullptr, snapshotName));
   if (!record.makePlace()) {
     std::ostringstream message;
     message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\""

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "files/file_lists.h"
-#include "files/output_file.h"
-#include "support/allocation_limit.h"
-#include "support/file_faults.h"
+#include "filesystem/file_lists.h"
+#include "filesystem/output_file.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
+#include "support/allocation_limit.h"
+#include "support/file_faults.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "files/file_replacement.h"
+#include "filesystem/file_replacement.h"
 #include "simkey/document_text.h"
 #include "simkey/file_system.h"
 
@@ -73,9 +73,6 @@ bool writeKeyFile(const std::string& path, const SimulatedKey& key) {
   FileReplacement replacement(path, TemporaryName::processOwn);
   return replacement.write(keyFileText(key)) == FileReplacement::Written::whole &&
          replacement.putInPlace();
-}
-
-std::string temporaryKeyFileName(const std::string& path) { return temporaryNameFor(path, processIdText());
 }
 
 std::string keyLockFileName(const std::string& path) { return path + ".lock"; }

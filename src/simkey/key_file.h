@@ -24,14 +24,11 @@ enum class KeyFileRead {
 KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key);
 
 // Replaces the key file at `path` by the state of `key` in one step: the text goes into a
-// temporary file beside it (temporaryKeyFileName), which is then renamed over it, so that an
-// interrupted write never leaves a half-written key. False when the file could not be written;
+// temporary file beside it, which is then renamed over it, so that an interrupted write never
+// leaves a half-written key. The temporary file is "<path>.<process id>.tmp" (temporaryNameFor
+// with processIdText), so that two processes never write into one temporary file. False when the file could not be written;
 // the old file is then as it was, and the temporary file is gone.
 bool writeKeyFile(const std::string& path, const SimulatedKey& key);
-
-// The temporary file in which this process writes a new key file for `path`: "<path>.<process
-// id>.tmp", so that two processes never write into one temporary file.
-std::string temporaryKeyFileName(const std::string& path);
 
 // The lock file beside the key file at `path`, "<path>.lock": whoever reads the key and then
 // replaces it holds an ExclusiveFileLock on it from before the reading to after the replacing.

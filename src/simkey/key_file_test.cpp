@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "files/file_replacement.h"
+#include "filesystem/file_replacement.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -88,7 +88,7 @@ TEST(KeyFile, KeepsTheWholeStateThroughWriteAndRead) {
     EXPECT_EQ(read.features, written.features);
   }
   // Nothing is left beside the key file.
-  EXPECT_FALSE(std::filesystem::exists(temporaryKeyFileName(path)));
+  EXPECT_FALSE(std::filesystem::exists(temporaryNameFor(path, processIdText())));
 }
 
 TEST(KeyFile, HasAPlainLayout) {
@@ -175,10 +175,10 @@ TEST(KeyFile, AFailedWriteLeavesTheOldFileAsItWas) {
   ASSERT_TRUE(writeKeyFile(path, keyOf("1", "v", 1, {})));
   const std::string before = readBytes(path);
   // A folder where the temporary file would go makes the write fail.
-  std::filesystem::create_directory(temporaryKeyFileName(path));
+  std::filesystem::create_directory(temporaryNameFor(path, processIdText()));
   EXPECT_FALSE(writeKeyFile(path, keyOf("1", "v", 2, {})));
   EXPECT_EQ(readBytes(path), before);
-  EXPECT_TRUE(std::filesystem::is_directory(temporaryKeyFileName(path)));
+  EXPECT_TRUE(std::filesystem::is_directory(temporaryNameFor(path, processIdText())));
 }
 
 TEST(KeyFile, WriteFailsInAMissingFolder) {
@@ -193,7 +193,7 @@ TEST(KeyFile, WriteFailsInAMissingFolder) {
 // key file itself.
 TEST(KeyFileNames, BelongToTheKeyFileAndTheTemporaryOneToTheProcess) {
   const std::string path = "keys/key.xml";
-  EXPECT_EQ(temporaryKeyFileName(path), "keys/key.xml." + processIdText() + ".tmp");
+  EXPECT_EQ(temporaryNameFor(path, processIdText()), "keys/key.xml." + processIdText() + ".tmp");
   EXPECT_EQ(keyLockFileName(path), "keys/key.xml.lock");
 }
 

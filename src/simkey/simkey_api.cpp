@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
 #include "keyaccess/key_api.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
@@ -61,7 +61,8 @@ class AttachedKey {
   AttachedKey() {
     // No lock file is made beside a key that is not there.
     if (!attachedKeyPath(path_) || !pathExists(path_)) return;
-    lock_ = std::make_unique<ExclusiveFileLock>(keyLockFileName(path_));
+    lock_ = std::make_unique<ExclusiveFileLock>(keyLockFileName(path_),
+                                                ExclusiveFileLock::Wait::untilFree);
   }
 
   // Reads the key. Statuses: 0 with `key` filled, 7 when no key is attached, 43 when the lock

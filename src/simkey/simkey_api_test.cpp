@@ -9,7 +9,8 @@
 #include <sstream>
 #include <thread>
 
-#include "files/file_lock.h"
+#include "filesystem/file_lock.h"
+#include "filesystem/file_replacement.h"
 #include "keyaccess/key_api.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
@@ -337,7 +338,7 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
     EXPECT_EQ(answer.status, row.expected);
     EXPECT_FALSE(answer.hasText);
     EXPECT_EQ(readBytes(keyPath_), before);
-    EXPECT_FALSE(std::filesystem::exists(temporaryKeyFileName(keyPath_)));
+    EXPECT_FALSE(std::filesystem::exists(temporaryNameFor(keyPath_, processIdText())));
   }
   // The same key takes the good update afterwards.
   attach(Attach::keyFile);
@@ -347,7 +348,7 @@ TEST_F(SimulatedKeyApi, RefusesEachFaultyUpdateWithItsStatusAndLeavesTheKeyAlone
 TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
   attach(Attach::keyFile);
   // A folder where the temporary key file would go.
-  std::filesystem::create_directory(temporaryKeyFileName(keyPath_));
+  std::filesystem::create_directory(temporaryNameFor(keyPath_, processIdText()));
   const KeyAnswer answer = install(issued(updateOf("K-1", 3), "v"));
   EXPECT_EQ(answer.status, 43);
   EXPECT_FALSE(answer.hasText);
@@ -361,7 +362,8 @@ TEST_F(SimulatedKeyApi, AKeyFileThatCannotBeWrittenGives43) {
 TEST_F(SimulatedKeyApi, ACallWaitsForTheKeysLockAndReleasesItWhenItEnds) {
   attach(Attach::keyFile);
   const std::string update = issued(updateOf("K-1", 3), "v");
-  auto held = std::make_unique<ExclusiveFileLock>(keyLockFileName(keyPath_));
+  auto held = std::make_unique<ExclusiveFileLock>(keyLockFileName(keyPath_),
+                                                  ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(held->held());
   KeyAnswer answer{-1, false, ""};
   std::thread call([&] { answer = install(update); });
@@ -373,7 +375,7 @@ TEST_F(SimulatedKeyApi, ACallWaitsForTheKeysLockAndReleasesItWhenItEnds) {
   EXPECT_EQ(answer.status, 0);
   EXPECT_NE(readBytes(keyPath_), keyFileContent);
   EXPECT_EQ(getInfo("v").status, 0);
-  EXPECT_TRUE(ExclusiveFileLock(keyLockFileName(keyPath_), false).held());
+  EXPECT_TRUE(ExclusiveFileLock(keyLockFileName(keyPath_), ExclusiveFileLock::Wait::never).held());
 }
 
 // A lock file that cannot be opened (a folder in its place): the key answers with its storage

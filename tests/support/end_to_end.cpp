@@ -80,6 +80,12 @@ std::string shownBuildDate(const std::string& consoleOutput) {
 const std::string logHeaderPattern =
     "\r\r\n<--- [0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9] --->\r\n";
 
+std::string keyIdStart(const std::string& id) {
+  return u8" Ищется обновление для ключа с id=" + id;
+}
+
+std::string keyIdLine(const std::string& id) { return keyIdStart(id) + "\n"; }
+
 std::string installed(const std::string& file) {
   return u8" Прошло обновление из файла \"" + file + u8"\"\n";
 }

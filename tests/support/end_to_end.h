@@ -35,6 +35,11 @@ extern const std::string logHeaderPattern;
 
 inline constexpr char keyId[] = "123456789";
 
+// The key id line that every run which reads the key writes first into its log, in UTF-8, for
+// the key id `id`; keyIdStart without its end of line.
+std::string keyIdStart(const std::string& id = keyId);
+std::string keyIdLine(const std::string& id = keyId);
+
 // The report lines of an installation, in UTF-8.
 std::string installed(const std::string& file);
 std::string refused(const std::string& file, const std::string& statusText);

@@ -1,8 +1,0 @@
-#include "files/directories.h"
-
-#include "files/path_rules.h"
-
-std::string ensureSubdirectory(const char* programPath, const std::string& name) {
-  const std::string path = toBackslashes(pathBesideExecutable(programPath, name));
-  return createDirectoryOrExisting(path) ? path : std::string();
-}

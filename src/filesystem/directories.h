@@ -1,0 +1,43 @@
+// Directories: a folder's subdirectories made sure of, and the enumeration of entries.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The path of the subdirectory `name` in `folder` (placed as pathBesideExecutable places it, with
+// the platform's separators), when it was created or an entry of that name already exists; an
+// empty string on every other failure. A plain file of that name counts as existing.
+std::string ensureSubdirectory(const char* folder, const std::string& name);
+
+// Creates one directory with default security. True when it was created or an entry of that
+// name already exists.
+bool createDirectoryOrExisting(const std::string& path);
+
+struct DirectoryEntry {
+  // The entry's name for messages, without directory, in Windows-1251 (toWindows1251Name on
+  // POSIX; on Windows made once from the name that the file system holds, a look-alike or '?' for
+  // each character that Windows-1251 lacks).
+  std::string name;
+  // The name that opens this entry and no other: the entry's own name where the code page holds
+  // it exactly and Win32 keeps it as it is, else (Windows) its short name; empty when the entry
+  // cannot be opened.
+  std::string openName;
+  bool isDirectory;  // subdirectories and the entries "." and ".."
+  // False when no name of the entry can be spelt exactly as one name in the code page that Win32
+  // keeps as it is (Windows: a name beyond the code page, one ending in a dot or a blank, or a
+  // device name such as "con.v2c", on a volume or for a name without a short name); the entry
+  // cannot be opened.
+  bool isOpenable;
+};
+
+// The entries that match the search text (a directory, a separator and a wildcard pattern such
+// as "*"), sorted by name: on Windows as NTFS orders names (ignoring the case of letters, by
+// their UTF-16 code units), whatever order the volume lists them in; on POSIX byte by byte as
+// strcmp compares. Empty when the directory is missing or cannot be read; an enumeration that
+// stops early gives what it delivered so far.
+std::vector<DirectoryEntry> findEntries(const std::string& searchText);
+
+// True when `path`, with symbolic links followed, is a plain file: one whose opening and reading
+// cannot wait for another process, as that of a FIFO waits for a writer. False for a missing
+// entry, a directory, a FIFO or a device. The answer holds for the moment of asking.
+bool isPlainFile(const std::string& path);

@@ -1,0 +1,75 @@
+// POSIX directories: mkdir, and readdir with fnmatch standing in for the wildcard enumeration
+// that Windows does in one call; the entries come sorted by name.
+#include "filesystem/directories.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "text/name_text.h"
+
+bool createDirectoryOrExisting(const std::string& path) {
+  // EEXIST covers a plain file of that name too, as ERROR_ALREADY_EXISTS does on Windows.
+  return mkdir(path.c_str(), 0777) == 0 || errno == EEXIST;
+}
+
+namespace {
+
+struct DirectoryCloser {
+  void operator()(DIR* directory) const { closedir(directory); }
+};
+
+// stat, not lstat: a symbolic link counts as what it points to, so a link to a file is a file. A
+// link that points nowhere cannot be followed and is no directory either. Where readdir reports
+// the entry's type, only links need that stat: one system call fewer for each file of a large
+// folder. A file system that reports no type gets the stat.
+bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
+  const std::string entryName = entry.d_name;
+  if (entryName == "." || entryName == "..") return true;
+  switch (entry.d_type) {
+    case DT_DIR: return true;
+    case DT_LNK:
+    case DT_UNKNOWN: break;
+    default: return false;
+  }
+  struct stat status;
+  return stat((directory + entryName).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
+  std::vector<DirectoryEntry> entries;
+  const std::size_t nameStart = searchText.find_last_of('/') + 1;  // npos + 1 is 0
+  const std::string directory = searchText.substr(0, nameStart);
+  const std::string pattern = searchText.substr(nameStart);
+
+  const std::unique_ptr<DIR, DirectoryCloser> reader(
+      opendir(directory.empty() ? "." : directory.c_str()));
+  if (!reader) return entries;
+  // readdir answers null at the end and on an error alike; both end the list.
+  while (const dirent* entry = readdir(reader.get())) {
+    // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
+    // as Windows does.
+    if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
+    entries.push_back({"", entry->d_name, isDirectoryEntry(directory, *entry), true});
+  }
+  // readdir delivers names in the file system's own order (a hash order on ext4), which would
+  // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp
+  // compares, the batch goes in as a Windows user sees it listed.
+  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+    return a.openName < b.openName;
+  });
+  for (DirectoryEntry& entry : entries) entry.name = toWindows1251Name(entry.openName);
+  return entries;
+}
+
+bool isPlainFile(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}

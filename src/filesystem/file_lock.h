@@ -1,0 +1,60 @@
+// An exclusive lock on a lock file, against every other holder in this process or another: the
+// run's lock beside the log, and the simulated key's beside its key file.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class ExclusiveFileLock {
+ public:
+  // How a lock that is not held came to be so.
+  enum class State {
+    held,
+    busy,         // another holder kept it: past the bound, or at once without waiting
+    unavailable,  // the lock file could not be opened or created, is no plain file, or the
+                  // system refused the lock
+    abandoned,    // the waiting was given up on request before the lock came free
+  };
+
+  // Whether the constructor that takes no bound waits for a lock that another holds.
+  enum class Wait {
+    untilFree,
+    never,  // the lock is held only when nobody held it at once
+  };
+
+  // Takes the lock, waiting as `wait` says. The file is created when missing and stays
+  // afterwards: removing it would let a waiting holder and a newcomer lock two different files.
+  // It is opened for reading only, never through a symbolic link, and must be a plain file; while
+  // it is open nobody can delete it (on Windows; on POSIX a deleted lock file cannot be told from a missing one, and
+  // only the folder's permissions keep others from deleting it).
+  ExclusiveFileLock(const std::string& lockPath, Wait wait);
+
+  // Waits at most `bound` for the lock, trying again every tenth of a second. When the first try
+  // finds another holder, `onWait` is called once (a word to the user) before the waiting starts.
+  // `stopWaiting`, when given, is asked between the tries; true ends the waiting at once.
+  ExclusiveFileLock(const std::string& lockPath, std::chrono::milliseconds bound,
+                    const std::function<void()>& onWait,
+                    const std::function<bool()>& stopWaiting = {});
+
+  // Released when the object ends, and by the system when the process ends, however it ends.
+  ~ExclusiveFileLock();
+  ExclusiveFileLock(const ExclusiveFileLock&) = delete;
+  ExclusiveFileLock& operator=(const ExclusiveFileLock&) = delete;
+
+  bool held() const { return state_ == State::held; }
+  State state() const { return state_; }
+
+ private:
+  enum class Attempt { taken, busy, refused };
+
+  // The platform's half: opening the lock file (false when it cannot be opened or created),
+  // one try at the lock (waiting for it when `wait` is true), and closing, which lets the lock go.
+  bool openLockFile(const std::string& lockPath);
+  Attempt lockOnce(bool wait);
+  void closeLockFile();
+
+  std::intptr_t handle_ = -1;  // the platform's handle of the open lock file
+  State state_ = State::unavailable;
+};

@@ -1,0 +1,57 @@
+#include "filesystem/file_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+int openWithoutFollowing(const std::string& path, int flags) {
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  return descriptor;
+}
+
+}  // namespace
+
+// Opened for reading only: flock needs no more, and a lock file that a copy from read-only media
+// left without write permission still serves. A missing one is created as a new file; a symbolic
+// link in its place is never followed, and anything but a plain file is refused, so that the lock
+// cannot be made to create or hold a file elsewhere.
+bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
+  int descriptor = -1;
+  // Another run may create the file between the two opens: then it is opened as it stands.
+  for (int tries = 0; tries < 3 && descriptor < 0; ++tries) {
+    descriptor = openWithoutFollowing(lockPath, 0);
+    if (descriptor >= 0 || errno != ENOENT) break;
+    descriptor = openWithoutFollowing(lockPath, O_CREAT | O_EXCL);
+    if (descriptor < 0 && errno != EEXIST) break;
+  }
+  if (descriptor < 0) return false;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return false;
+  }
+  handle_ = descriptor;
+  return true;
+}
+
+// flock locks belong to the open file: a second opening, in this process too, is a second
+// holder, and the lock goes with the descriptor when a process ends however it ends.
+ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
+  const int descriptor = static_cast<int>(handle_);
+  int result = 0;
+  do {
+    result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) return Attempt::taken;
+  return errno == EWOULDBLOCK ? Attempt::busy : Attempt::refused;
+}
+
+void ExclusiveFileLock::closeLockFile() { ::close(static_cast<int>(handle_)); }

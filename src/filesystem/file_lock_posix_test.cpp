@@ -1,0 +1,64 @@
+// The lock file as ordinary users meet it on POSIX, where root opens any file whatever its
+// permission bits say: the test takes an ordinary user's place in a child process (the user
+// nobody when it runs as root).
+#include "filesystem/file_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "support/test_folder.h"
+
+namespace {
+
+constexpr uid_t nobody = 65534;
+
+// The lock's state as an ordinary user finds it, from a child process; -1 when no child could
+// take an ordinary user's place.
+int stateAsAnOrdinaryUser(const std::string& lockPath) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(100);
+    _exit(static_cast<int>(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state()));
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+}
+
+// A lock file that a copy from read-only media left without write permission still serves an
+// ordinary user: it is opened for reading only. One of another user that this user cannot read
+// serves nobody but its owner, and is reported as such.
+TEST(ExclusiveFileLock, ServesAnOrdinaryUserThroughAReadOnlyLockFileOnly) {
+  const TestFolder folder;
+  std::filesystem::permissions(folder.root(), std::filesystem::perms::all);
+  const struct {
+    const char* what;
+    mode_t mode;
+    ExclusiveFileLock::State state;
+  } cases[] = {
+      {"readable by all, writable by none", 0444, ExclusiveFileLock::State::held},
+      {"readable by its owner only", 0600, ExclusiveFileLock::State::unavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string lockPath = folder.writeFile("keyfreshen.lock", "");
+    if (geteuid() == 0) {
+      ASSERT_EQ(chown(lockPath.c_str(), 0, 0), 0);
+    }
+    ASSERT_EQ(chmod(lockPath.c_str(), c.mode), 0);
+    const int state = stateAsAnOrdinaryUser(lockPath);
+    if (state < 0) GTEST_SKIP() << "no ordinary user to take the place of here";
+    if (geteuid() != 0 && c.mode == 0600) continue;  // the owner may read it: nothing to show
+    EXPECT_EQ(state, static_cast<int>(c.state));
+    std::filesystem::remove(lockPath);
+  }
+}
+
+}  // namespace

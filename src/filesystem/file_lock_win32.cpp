@@ -1,0 +1,42 @@
+#include "filesystem/file_lock.h"
+
+#include <windows.h>
+
+// Opened for reading only, which LockFileEx accepts: a lock file that a copy from read-only media
+// left with the read-only attribute still serves. Shared for reading and writing, so that the
+// lock, not the opening, decides who waits; not for deleting, so that nobody can remove the file
+// while a run holds it and let the next run lock a new one. A reparse point (a symbolic link, a
+// junction) is opened as itself, never followed, and refused, as is a folder.
+bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
+  const HANDLE file =
+      CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!GetFileInformationByHandle(file, &information) ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+    CloseHandle(file);
+    return false;
+  }
+  handle_ = reinterpret_cast<std::intptr_t>(file);
+  return true;
+}
+
+// LockFileEx locks belong to the handle: a second handle, in this process too, is a second
+// holder, and the system releases the lock when the handle closes with its process. Every
+// holder locks the same first byte; the file need not be that long.
+ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
+  OVERLAPPED start{};
+  const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle_), flags, 0, 1, 0, &start)) return Attempt::taken;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? Attempt::busy : Attempt::refused;
+}
+
+void ExclusiveFileLock::closeLockFile() {
+  const HANDLE file = reinterpret_cast<HANDLE>(handle_);
+  if (state_ == State::held) {
+    OVERLAPPED start{};
+    UnlockFileEx(file, 0, 1, 0, &start);
+  }
+  CloseHandle(file);
+}

@@ -1,0 +1,53 @@
+// OutputFile: a file whose full path is resolved once and that is opened and closed around
+// every write, so that it is never held open between two writes (the log can be read, moved or
+// appended to by others while the program runs).
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// The full path of the file `name`: a rooted `name` (isRootedPath) in its normalised absolute form
+// (as it is when that cannot be had), any other `name` placed in `folder` (made absolute), or
+// under the current directory when `folder` is null. `folder` ends in its separator; whatever
+// follows its last separator is passed over, so a file's path places `name` beside that file.
+std::string outputFilePath(const char* folder, const std::string& name);
+
+class OutputFile {
+ public:
+  // Resolves the full path as outputFilePath does. The file stays closed, with mode "rb".
+  OutputFile(const char* folder, const std::string& name);
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Closes a stream that is still open, stores `mode` unless it is null, and opens the file
+  // with the stored mode. True when the file is open afterwards.
+  bool open(const char* mode);
+
+  // Opens the file with the stored mode when it is closed, writes the bytes in one block write,
+  // closes it again. Returns the number of bytes written; 0 when the file could not be opened.
+  // The stream is unbuffered, so the count is what the file took (a full disk gives less).
+  // In text mode ("a") each line feed of the data reaches the file as CR LF.
+  std::size_t write(const void* data, std::size_t count);
+
+  // The resolved full path.
+  const std::string& path() const { return path_; }
+
+ private:
+  // Opens `path_` with `mode_`, unbuffered; `stream_` stays null when that fails.
+  void openStream();
+  void close();
+
+  // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file
+  // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done
+  // by hand where the library has no text mode and stored there in one system write, so that
+  // two processes appending at once cannot interleave their texts. Returns the number of data
+  // bytes written.
+  static std::size_t writeBytes(std::FILE* stream, const std::string& mode, const void* data,
+                                std::size_t count);
+
+  std::string path_;
+  std::FILE* stream_ = nullptr;
+  std::string mode_;
+};

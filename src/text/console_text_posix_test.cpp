@@ -1,0 +1,96 @@
+// The console's character set on POSIX: UTF-8 for UTF-8 and C/POSIX locales, any other codeset
+// through iconv.
+#include "text/console_text.h"
+#include "text/console_text_posix.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+// Sets the whole locale for one test and puts the previous one back.
+class ScopedLocale {
+ public:
+  explicit ScopedLocale(const char* name) : previous_(std::setlocale(LC_ALL, nullptr)) {
+    isSet_ = std::setlocale(LC_ALL, name) != nullptr;
+  }
+  ~ScopedLocale() { std::setlocale(LC_ALL, previous_.c_str()); }
+  ScopedLocale(const ScopedLocale&) = delete;
+  ScopedLocale& operator=(const ScopedLocale&) = delete;
+
+  bool isSet() const { return isSet_; }
+
+ private:
+  std::string previous_;
+  bool isSet_ = false;
+};
+
+}  // namespace
+
+TEST(ConsoleTextPosix, ConvertsWindows1251ToUtf8UnderAUtf8Locale) {
+  ScopedLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.isSet());
+  struct Case {
+    const char* windows1251Text;
+    const char* utf8Text;
+  };
+  const Case cases[] = {
+      // Russian letters, upper and lower case, between ASCII.
+      {"Привет, мир!", u8"Привет, мир!"},
+      {"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ", u8"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"},
+      {"абвгдежзийклмнопрстуфхцчшщъыьэюя", u8"абвгдежзийклмнопрстуфхцчшщъыьэюя"},
+      // Letters and signs outside the alphabet's two runs.
+      {"Ёё №", u8"Ёё №"},
+      {"«версия» — €", u8"«версия» — €"},
+      // The one byte Windows-1251 leaves undefined becomes the substitute.
+      {"a\x98z", "a?z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8Text);
+    EXPECT_EQ(toConsoleText(c.windows1251Text), c.utf8Text);
+  }
+}
+
+TEST(ConsoleTextPosix, WritesUtf8InTheCLocale) {
+  // A program started without any locale in its environment still talks to a UTF-8 terminal.
+  for (const char* name : {"C", "POSIX"}) {
+    SCOPED_TRACE(name);
+    ScopedLocale locale(name);
+    ASSERT_TRUE(locale.isSet());
+    EXPECT_EQ(consoleCodeset(), "UTF-8");
+    EXPECT_EQ(toConsoleText("Ключ"), u8"Ключ");
+  }
+}
+
+TEST(ConsoleTextPosix, CutsBeforeConvertingSoNoCharacterIsSplit) {
+  ScopedLocale locale("C.UTF-8");
+  ASSERT_TRUE(locale.isSet());
+  // The 64,999th byte is "Ж", the 65,000th "ж": two bytes each in UTF-8, and the last is cut.
+  const std::string text = std::string(64998, 'a') + "Жж";
+  EXPECT_EQ(toConsoleText(text.c_str()), std::string(64998, 'a') + u8"Ж");
+}
+
+TEST(ConsoleTextPosix, ConvertsToOtherCodesetsThroughIconv) {
+  struct Case {
+    const char* codeset;
+    const char* windows1251Text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      // The Russian code pages of other terminals, byte for byte.
+      {"CP866", "Привет, Ёё №", "\x8f\xe0\xa8\xa2\xa5\xe2, \xf0\xf1 \xfc"},
+      {"KOI8-R", "Привет", "\xf0\xd2\xc9\xd7\xc5\xd4"},
+      // A character the target lacks becomes the substitute and the rest goes on.
+      {"KOI8-R", "№1 ключ", "?1 \xcb\xcc\xc0\xde"},
+      {"ISO-8859-1", "Ключ: key", "????: key"},
+      {"ANSI_X3.4-1968", "ок ok", "?? ok"},
+      // A codeset iconv does not know keeps ASCII only.
+      {"NO-SUCH-CODESET", "abc Жж", "abc ??"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.codeset) + " " + c.expected);
+    EXPECT_EQ(toCodeset(c.codeset, c.windows1251Text), c.expected);
+  }
+}

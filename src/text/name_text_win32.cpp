@@ -1,0 +1,64 @@
+// Names on Windows: the program holds paths in the ANSI code page, which opens them, and speaks
+// in Windows-1251, whatever the code page of the system; a name goes from one to the other through
+// the wide form that the file system holds, never as bytes of one code page read as the other's.
+#include "text/name_text.h"
+#include "text/name_text_win32.h"
+#include "text/windows1251_win32.h"
+
+#include <windows.h>
+
+std::string toWindows1251Name(const std::string& fileSystemText) {
+  return toWindows1251Text(fromAnsi(fileSystemText));
+}
+
+std::string toWindows1251Text(const std::wstring& wide) {
+  if (wide.empty()) return std::string();
+  const int wideLength = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string(wide.size(), '?');
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, text.data(), length, nullptr,
+                      nullptr);
+  return text;
+}
+
+bool toExactText(const std::wstring& wide, unsigned codePage, std::string& text) {
+  if (wide.empty()) {
+    text.clear();
+    return true;
+  }
+  // Converted without flags and back: UTF-8 (65001), UTF-7 and the ISO-2022, GB18030 and ISCII
+  // code pages refuse WC_NO_BEST_FIT_CHARS and the used-default answer, so a check built on them
+  // failed for every name on a system whose code page is UTF-8. The way back is the one that the
+  // ANSI calls take, so a text that comes back as `wide` opens what `wide` names, on every code
+  // page; a look-alike, a '?' or an unpaired surrogate (U+FFFD in UTF-8) does not come back.
+  const int wideLength = static_cast<int>(wide.size());
+  const int length =
+      WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return false;
+  std::string converted(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(codePage, 0, wide.data(), wideLength, converted.data(), length, nullptr,
+                          nullptr) != length) {
+    return false;
+  }
+  if (fromText(converted, codePage) != wide) return false;
+  text = converted;
+  return true;
+}
+
+bool toExactAnsi(const std::wstring& wide, std::string& ansi) {
+  return toExactText(wide, GetACP(), ansi);
+}
+
+std::wstring fromText(const std::string& text, unsigned codePage) {
+  if (text.empty()) return std::wstring();
+  const int textLength = static_cast<int>(text.size());
+  const int length = MultiByteToWideChar(codePage, 0, text.data(), textLength, nullptr, 0);
+  if (length <= 0) return std::wstring();
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), textLength, wide.data(), length);
+  return wide;
+}
+
+std::wstring fromAnsi(const std::string& ansi) { return fromText(ansi, CP_ACP); }
