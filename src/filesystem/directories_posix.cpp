@@ -51,11 +51,13 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   const std::unique_ptr<DIR, DirectoryCloser> reader(
       opendir(directory.empty() ? "." : directory.c_str()));
   if (!reader) return entries;
+  // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
+  // as Windows does. "*" so matches every name, and is not handed to fnmatch, which would
+  // widen each name to wide characters first.
+  const bool matchesEveryName = pattern == "*";
   // readdir answers null at the end and on an error alike; both end the list.
   while (const dirent* entry = readdir(reader.get())) {
-    // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
-    // as Windows does.
-    if (fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    if (!matchesEveryName && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
     entries.push_back({"", entry->d_name, isDirectoryEntry(directory, *entry), true});
   }

@@ -10,7 +10,10 @@
 
 int main(int argc, char* argv[]) {
   // The console text follows the user's locale (its character set); nothing else depends on it.
-  std::setlocale(LC_ALL, "");
+  // Only that category is taken from the environment: the program formats no number, date or
+  // message by the locale, and loading every category would cost a start more than the rest of
+  // its work in the C library.
+  std::setlocale(LC_CTYPE, "");
   const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
   ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
   std::ostream console(&consoleWriter);

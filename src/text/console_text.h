@@ -9,7 +9,7 @@
 // the locale's codeset is UTF-8 or the locale is C/POSIX, otherwise that codeset through iconv).
 // At most the first 64,999 bytes are converted. Shares one conversion buffer between calls, so it
 // is not reentrant. On POSIX every call reads the current locale, which the program sets from the
-// environment (setlocale(LC_ALL, "")) at start. ConsoleWriter uses it for standard output that is
+// environment (setlocale(LC_CTYPE, "")) at start. ConsoleWriter uses it for standard output that is
 // not a console that takes characters.
 std::string toConsoleText(const char* text);
 

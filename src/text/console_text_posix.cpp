@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <clocale>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include <iconv.h>
 #include <langinfo.h>
@@ -50,12 +52,34 @@ class Converter {
   iconv_t descriptor_;
 };
 
+// The descriptor that converts `from` to `to`, opened at its first use and kept for the
+// thread's life: opening one finds and sets up a conversion module, which costs more than
+// converting a line. Per thread, since a descriptor carries the state of the conversion in
+// progress. None (-1) when iconv knows neither set of the pair.
+iconv_t converterFor(const char* to, const char* from) {
+  struct Opened {
+    std::string to;
+    std::string from;
+    std::unique_ptr<Converter> converter;
+  };
+  thread_local std::vector<Opened> opened;
+  for (const Opened& entry : opened) {
+    if (entry.to == to && entry.from == from) return entry.converter->get();
+  }
+  auto converter = std::make_unique<Converter>(to, from);
+  if (!converter->isOpen()) return reinterpret_cast<iconv_t>(-1);
+  opened.push_back({to, from, std::move(converter)});
+  return opened.back().converter->get();
+}
+
 }  // namespace
 
 bool convertText(const char* toCodeset, const char* fromCodeset, const std::string& text,
                  std::size_t inputUnit, const std::string& substitute, std::string& result) {
-  Converter converter(toCodeset, fromCodeset);
-  if (!converter.isOpen()) return false;
+  const iconv_t converter = converterFor(toCodeset, fromCodeset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+  // Every conversion starts in the initial shift state, whatever the one before it left.
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
 
   result.clear();
   char* in = const_cast<char*>(text.data());  // iconv's prototype lacks const; it only reads
@@ -64,7 +88,7 @@ bool convertText(const char* toCodeset, const char* fromCodeset, const std::stri
   while (inLeft > 0) {
     char* out = chunk;
     std::size_t outLeft = sizeof chunk;
-    const std::size_t converted = iconv(converter.get(), &in, &inLeft, &out, &outLeft);
+    const std::size_t converted = iconv(converter, &in, &inLeft, &out, &outLeft);
     result.append(chunk, static_cast<std::size_t>(out - chunk));
     if (converted == static_cast<std::size_t>(-1) && errno != E2BIG) {
       // EILSEQ: the target lacks the character, or the input is no character of its set;
@@ -78,7 +102,7 @@ bool convertText(const char* toCodeset, const char* fromCodeset, const std::stri
   // Return a stateful target to its initial shift state.
   char* out = chunk;
   std::size_t outLeft = sizeof chunk;
-  iconv(converter.get(), nullptr, nullptr, &out, &outLeft);
+  iconv(converter, nullptr, nullptr, &out, &outLeft);
   result.append(chunk, static_cast<std::size_t>(out - chunk));
   return true;
 }
