@@ -28,6 +28,10 @@ struct DirectoryEntry {
   // device name such as "con.v2c", on a volume or for a name without a short name); the entry
   // cannot be opened.
   bool isOpenable;
+  // True when the listing itself tells that the entry is a plain file (POSIX: readdir's type), so
+  // that nobody need ask the file system again; false when it does not tell (a link, a file
+  // system that reports no types, Windows) or the entry is something else.
+  bool isKnownPlainFile;
 };
 
 // The entries that match the search text (a directory, a separator and a wildcard pattern such

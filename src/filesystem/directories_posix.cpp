@@ -59,7 +59,8 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   while (const dirent* entry = readdir(reader.get())) {
     if (!matchesEveryName && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
-    entries.push_back({"", entry->d_name, isDirectoryEntry(directory, *entry), true});
+    entries.push_back(
+        {"", entry->d_name, isDirectoryEntry(directory, *entry), true, entry->d_type == DT_REG});
   }
   // readdir delivers names in the file system's own order (a hash order on ext4), which would
   // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp

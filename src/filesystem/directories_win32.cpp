@@ -71,7 +71,7 @@ bool rewritesName(const std::wstring& name) {
 
 DirectoryEntry toDirectoryEntry(const std::wstring& longName, const std::wstring& shortName,
                                 bool isDirectory, unsigned codePage) {
-  DirectoryEntry entry{toWindows1251Text(longName), "", isDirectory, true};
+  DirectoryEntry entry{toWindows1251Text(longName), "", isDirectory, true, false};
   if (opensAsOneName(longName, codePage, entry.openName)) return entry;
   // Where the volume keeps short names, every long name that is no valid short name has one.
   if (opensAsOneName(shortName, codePage, entry.openName)) return entry;

@@ -29,8 +29,8 @@ std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
   // the caller wrote it.
   for (const DirectoryEntry& entry : findEntries(toBackslashes(directory) + pattern)) {
     if (entry.isDirectory) continue;
-    files.push_back(
-        {entry.isOpenable ? directory + entry.openName : "", entry.name, entry.isOpenable});
+    files.push_back({entry.isOpenable ? directory + entry.openName : "", entry.name,
+                     entry.isOpenable, entry.isKnownPlainFile});
   }
   return files;
 }

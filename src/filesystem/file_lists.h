@@ -16,6 +16,8 @@ struct ListedFile {
   // False when the file has no name that the program can open it by (Windows: a name beyond the
   // code page, or one that Win32 would take for another, on a volume without short names).
   bool isOpenable;
+  // True when the listing told that the file is a plain file; else isPlainFile tells.
+  bool isKnownPlainFile;
 };
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files

@@ -127,6 +127,6 @@ void KeyRecord::removeLeftovers() {
   for (const ListedFile& file : listFiles(folder, "*")) {
     // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !isTemporaryC2vName(fileNameOf(file.path))) continue;
-    if (isPlainFile(file.path)) removeFile(file.path);
+    if (file.isKnownPlainFile || isPlainFile(file.path)) removeFile(file.path);
   }
 }

@@ -75,8 +75,9 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
            failureLine(file.name, "Не открыть файл: Windows не открывает файл по такому имени"));
     return;
   }
-  // Opening a FIFO would wait for a writer that never comes: only plain files are loaded.
-  if (!isPlainFile(file.path)) return;
+  // Opening a FIFO would wait for a writer that never comes: only plain files are loaded. Where the
+  // listing told the type already, a large folder costs no second question per file.
+  if (!file.isKnownPlainFile && !isPlainFile(file.path)) return;
   pugi::xml_document update;
   std::string updateKeyId;
   try {
