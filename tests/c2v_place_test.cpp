@@ -185,7 +185,8 @@ TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   std::vector<std::string> left = snapshotNames();
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = others;
@@ -194,7 +195,8 @@ TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
   // This run's C2V file.
   std::string newest;
   for (const std::string& name : left) {
-    if (name != earlier && std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) {
+    const std::regex stamped("123456789_[0-9]{6}-[0-9]{6}\\.C2V");
+    if (name != earlier && std::regex_match(name, stamped)) {
       newest = name;
     }
   }

@@ -314,7 +314,8 @@ TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out,
-            consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed) + recordLine()));
+            consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed) +
+                         recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + refused("u.v2c", storageWriteFailed) + recordLine()}));
   EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
   EXPECT_TRUE(temporaryKeyFiles().empty());

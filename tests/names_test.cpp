@@ -189,7 +189,7 @@ TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
                             installed(perPlatform("upd_?.v2c", "upd_e.v2c"));
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines + recordLine()}));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"
@@ -245,14 +245,15 @@ TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
   // Under wine the two device names have no short name; on POSIX they hold copies of updates
   // already installed.
   const std::string reason = perPlatform(
-      "Update was already installed", u8"Не открыть файл: Windows не открывает файл по такому имени");
+      "Update was already installed",
+      u8"Не открыть файл: Windows не открывает файл по такому имени");
   const std::string lines =
       installed("con .v2c") + refused("con.v2c", reason) + installed("lpt9.x.v2c") +
       refused("nul", reason) +
       installed("u2.v2c.") + installed("u3.v2c ");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + lines + recordLine()}));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<hasp_info>\n"

@@ -41,7 +41,8 @@ TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) 
   running.join();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + waitLine + installed("u.v2c") + recordLine()));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + waitLine + installed("u.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
@@ -62,7 +63,9 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
       {"a symbolic link in the lock file's place",
        [](const fs::path& lock, const fs::path& folder) {
          writeBytes(folder / "elsewhere.lock", "");
-         if (!makeSymbolicLink((folder / "elsewhere.lock").string(), lock)) fs::create_directory(lock);
+         if (!makeSymbolicLink((folder / "elsewhere.lock").string(), lock)) {
+           fs::create_directory(lock);
+         }
        }},
       {"a dangling symbolic link in the lock file's place",
        [](const fs::path& lock, const fs::path& folder) {

@@ -107,7 +107,8 @@ TEST_P(StartPaths, EveryFileLandsBesideTheProgram) {
 
   EXPECT_EQ(result.exitCode, 0);
   // The log's name is the program's folder in normal form, whatever form the start had.
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("update1.v2c") + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
                             installed("update1.v2c") + recordLine()}));
   EXPECT_EQ(onlySnapshot(),

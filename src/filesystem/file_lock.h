@@ -27,8 +27,8 @@ class ExclusiveFileLock {
   // Takes the lock, waiting as `wait` says. The file is created when missing and stays
   // afterwards: removing it would let a waiting holder and a newcomer lock two different files.
   // It is opened for reading only, never through a symbolic link, and must be a plain file; while
-  // it is open nobody can delete it (on Windows; on POSIX a deleted lock file cannot be told from a missing one, and
-  // only the folder's permissions keep others from deleting it).
+  // it is open nobody can delete it on Windows (on POSIX a deleted lock file cannot be told from
+  // a missing one, and only the folder's permissions keep others from deleting it).
   ExclusiveFileLock(const std::string& lockPath, Wait wait);
 
   // Waits at most `bound` for the lock, trying again every tenth of a second. When the first try

@@ -17,7 +17,9 @@ std::string uniqueNamePart(unsigned tryNumber) {
   if (!randomBytes(bytes, sizeof bytes)) {
     std::uint64_t mixed =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    for (const char c : processIdText()) mixed = mixed * 1099511628211ULL + static_cast<unsigned char>(c);
+    for (const char c : processIdText()) {
+      mixed = mixed * 1099511628211ULL + static_cast<unsigned char>(c);
+    }
     mixed = mixed * 1099511628211ULL + tryNumber;
     for (unsigned char& byte : bytes) {
       byte = static_cast<unsigned char>(mixed);

@@ -25,8 +25,13 @@ KeyRecord::KeyRecord(std::string path) : path_(std::move(path)) {}
 
 KeyRecord::~KeyRecord() = default;
 
-bool KeyRecord::makePlace() {
-  next_ = std::make_unique<FileReplacement>(path_);
+void KeyRecord::makePlace() {
+  if (!openNext()) fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+}
+
+bool KeyRecord::openNext() {
+  // A temporary file that a store left closed or placed is not used again.
+  if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
   if (next_->created()) return true;
   next_.reset();
   return false;
@@ -48,8 +53,7 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
   // Installations that the key refused leave the room as it was: a folder of a hundred old
   // updates costs no flush to the disk for each of them.
   if (roomReady_) return;
-  if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
-  if (next_->created() && next_->write(presentState) == FileReplacement::Written::whole &&
+  if (openNext() && next_->write(presentState) == FileReplacement::Written::whole &&
       next_->reserve(roomFor(presentState.size()))) {
     roomReady_ = true;
     return;
@@ -70,9 +74,7 @@ void KeyRecord::store(const std::string& state) {
   // once more in a new temporary file: the key may have changed already, and a passing fault must
   // not leave it without a record.
   for (int attempt = 0; attempt < 2 && written == FileReplacement::Written::notWhole; ++attempt) {
-    if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
-    if (!next_->created()) {
-      next_.reset();
+    if (!openNext()) {
       stored_ = false;
       fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
     }

@@ -22,8 +22,8 @@ class KeyRecord {
 
   // Makes the temporary file of the first record now, so that a "C2V" that is no folder, a folder
   // without write permission or a name too long for the system shows before the key can change.
-  // False when it cannot be made.
-  bool makePlace();
+  // Throws ErrorFile when it cannot be made.
+  void makePlace();
 
   // Before an installation from the update file `updateFileName` (as reports name it): stores
   // `presentState` as the record unless a record is stored already, and makes the temporary file of
@@ -62,6 +62,10 @@ class KeyRecord {
   // Removes the temporary files that earlier runs cut short left in "C2V": none of them is a
   // record to send, and none is still at work, since this run holds the lock of its folder.
   void removeLeftovers();
+
+  // Makes `next_` an open temporary file, a new one unless it is open already; false (and no
+  // `next_`) when none can be created.
+  bool openNext();
 
   std::string path_;
   std::unique_ptr<FileReplacement> next_;

@@ -141,6 +141,24 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   report(log, console, line.str());
 }
 
+// Every update file's turn, in list order, until a request to end the program comes. Memory that
+// runs out anywhere among them, once an installation may have been tried, must not cost the
+// record: the turns stop, and false tells the caller to store what the run holds and then report
+// the failure.
+bool tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId, KeyKnowledge& key,
+                    KeyRecord& record, OutputFile& log, std::ostream& console) {
+  try {
+    const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+    for (const ListedFile& file : updateFiles) {
+      if (interruptionRequested()) break;
+      tryUpdateFile(file, keyId, key, record, log, console);
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 // The line that names the file which holds the key's state, the one to send back to the vendor;
 // nothing when no record of this run holds it under the C2V name.
 void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& console) {
@@ -192,28 +210,11 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   // for the system ends the run with the key untouched. Resolved as every output file's path is, so
   // that a relative "C2V" is the current directory's.
   KeyRecord record(outputFilePath(nullptr, snapshotName));
-  if (!record.makePlace()) {
-    std::ostringstream message;
-    message << "Не открыть на запись файл C2V \"" << toWindows1251Name(snapshotName) << "\""
-            << '\n';
-    fail(message);
-  }
+  record.makePlace();
 
-  // Memory that runs out anywhere among the update files, once an installation may have been
-  // tried, must not cost the record: the pass stops taking files, stores what it holds and then
-  // reports the failure.
   bool memoryRanOut = false;
   try {
-    try {
-      const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
-      for (const ListedFile& file : updateFiles) {
-        // A request to end the program: no further file is taken.
-        if (interruptionRequested()) break;
-        tryUpdateFile(file, keyId, key, record, log, console);
-      }
-    } catch (const std::bad_alloc&) {
-      memoryRanOut = true;
-    }
+    memoryRanOut = !tryUpdateFiles(v2cDirectory, keyId, key, record, log, console);
 
     // Asked once, however many installations failed: a key answers over USB, and a folder may
     // hold a hundred old updates that it refuses.

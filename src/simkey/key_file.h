@@ -26,8 +26,8 @@ KeyFileRead readKeyFile(const std::string& path, SimulatedKey& key);
 // Replaces the key file at `path` by the state of `key` in one step: the text goes into a
 // temporary file beside it, which is then renamed over it, so that an interrupted write never
 // leaves a half-written key. The temporary file is "<path>.<process id>.tmp" (temporaryNameFor
-// with processIdText), so that two processes never write into one temporary file. False when the file could not be written;
-// the old file is then as it was, and the temporary file is gone.
+// with processIdText), so that two processes never write into one temporary file. False when the
+// file could not be written; the old file is then as it was, and the temporary file is gone.
 bool writeKeyFile(const std::string& path, const SimulatedKey& key);
 
 // The lock file beside the key file at `path`, "<path>.lock": whoever reads the key and then

@@ -162,21 +162,29 @@ std::vector<std::string> EndToEnd::snapshotNames() const {
   return names;
 }
 
+namespace {
+
+// A C2V file's name: anything, "_", the date and the time of day ("yymmdd-HHMMSS"), ".C2V".
+bool isStampedC2vName(const std::string& name) {
+  static const std::regex stamped("^.*_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V$");
+  return std::regex_match(name, stamped);
+}
+
+}  // namespace
+
 std::string EndToEnd::onlySnapshot() const {
   const std::vector<std::string> names = snapshotNames();
   EXPECT_EQ(names.size(), 1u);
   if (names.size() != 1) return "";
-  static const std::regex stamped("^.*_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V$");
-  EXPECT_TRUE(std::regex_match(names[0], stamped)) << names[0];
+  EXPECT_TRUE(isStampedC2vName(names[0])) << names[0];
   return readBytes(app_ / "C2V" / names[0]);
 }
 
 std::string EndToEnd::recordLine(const std::string& name) const {
   std::string newest = name;
   if (newest.empty()) {
-    static const std::regex stamped("^.*_[0-9]{6}-[0-9]{6}\\.C2V$");
     for (const std::string& candidate : snapshotNames()) {
-      if (std::regex_match(candidate, stamped) && candidate > newest) newest = candidate;
+      if (isStampedC2vName(candidate) && candidate > newest) newest = candidate;
     }
   }
   EXPECT_FALSE(newest.empty()) << "no C2V file";
