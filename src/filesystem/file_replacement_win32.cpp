@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <random>
+#include <string>
 
 namespace {
 
@@ -42,7 +43,9 @@ bool writeWholeFile(std::intptr_t handle, const std::string& bytes) {
     const std::size_t left = bytes.size() - done;
     const DWORD piece = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr) || written == 0) {
+    if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);  // a file that takes nothing and says no more
       return false;
     }
     done += written;
@@ -69,6 +72,32 @@ bool renameOver(const std::string& source, const std::string& target) {
 // Without MOVEFILE_REPLACE_EXISTING an existing target refuses the rename.
 bool renameAsNew(const std::string& source, const std::string& target) {
   return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+SystemError lastSystemError() {
+  const DWORD error = GetLastError();
+  SystemError described;
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack
+      described.kind = SystemError::Kind::noSpace; break;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR: described.kind = SystemError::Kind::inputOutput; break;
+    case ERROR_ACCESS_DENIED: described.kind = SystemError::Kind::accessDenied; break;
+    case ERROR_WRITE_PROTECT: described.kind = SystemError::Kind::readOnly; break;
+    default: described.kind = SystemError::Kind::other; break;
+  }
+  described.code = std::to_string(error);
+  return described;
 }
 
 bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }

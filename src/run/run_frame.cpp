@@ -82,6 +82,11 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
     case ExclusiveFileLock::State::abandoned:
       message << "Работа программы прервана; ключ не изменялся." << '\n';
       break;
+    case ExclusiveFileLock::State::unsupported:
+      message << "Не удалось заблокировать файл \"" << toWindows1251Name(lockPath)
+              << "\": файловая система не поддерживает блокировку." << '\n'
+              << "Ключ не изменялся. Запустите программу из папки на локальном диске." << '\n';
+      break;
     case ExclusiveFileLock::State::unavailable:
       message << "Не получить блокировку файла \"" << toWindows1251Name(lockPath) << "\"" << '\n'
               << "Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для "

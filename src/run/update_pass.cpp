@@ -141,22 +141,33 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   report(log, console, line.str());
 }
 
-// Every update file's turn, in list order, until a request to end the program comes. Memory that
-// runs out anywhere among them, once an installation may have been tried, must not cost the
-// record: the turns stop, and false tells the caller to store what the run holds and then report
-// the failure.
-bool tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId, KeyKnowledge& key,
-                    KeyRecord& record, OutputFile& log, std::ostream& console) {
+// How the update files' turns ended.
+struct TurnsOutcome {
+  // Memory ran out among them, once an installation may have been tried: the caller stores what
+  // the run holds and then reports the failure, so that it does not cost the record.
+  bool memoryRanOut = false;
+  // A request to end the program came while update files were still to be tried.
+  bool filesLeftUntried = false;
+};
+
+// Every update file's turn, in list order, until a request to end the program comes.
+TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId,
+                            KeyKnowledge& key, KeyRecord& record, OutputFile& log,
+                            std::ostream& console) {
+  TurnsOutcome outcome;
   try {
     const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
     for (const ListedFile& file : updateFiles) {
-      if (interruptionRequested()) break;
+      if (interruptionRequested()) {
+        outcome.filesLeftUntried = true;
+        break;
+      }
       tryUpdateFile(file, keyId, key, record, log, console);
     }
   } catch (const std::bad_alloc&) {
-    return false;
+    outcome.memoryRanOut = true;
   }
-  return true;
+  return outcome;
 }
 
 // The line that names the file which holds the key's state, the one to send back to the vendor;
@@ -212,9 +223,9 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   KeyRecord record(outputFilePath(nullptr, snapshotName));
   record.makePlace();
 
-  bool memoryRanOut = false;
+  TurnsOutcome turns;
   try {
-    memoryRanOut = !tryUpdateFiles(v2cDirectory, keyId, key, record, log, console);
+    turns = tryUpdateFiles(v2cDirectory, keyId, key, record, log, console);
 
     // Asked once, however many installations failed: a key answers over USB, and a folder may
     // hold a hundred old updates that it refuses.
@@ -228,8 +239,12 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
   reportRecord(record, log, console);
 
-  if (memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
-  if (interruptionRequested()) {
+  if (turns.memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
+  if (turns.filesLeftUntried) {
     throw ErrorFile("Работа программы прервана; остальные файлы обновления не устанавливались.\n");
+  }
+  // The request came during the last file's turn, or before a turn of none: nothing was left.
+  if (interruptionRequested()) {
+    throw ErrorFile("Работа программы прервана; все файлы обновления уже обработаны.\n");
   }
 }

@@ -288,6 +288,29 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
   EXPECT_EQ(onlySnapshot(), "<ack1/>");
 }
 
+// A request that comes while the last file is installed leaves nothing untried: the report says
+// that the run was interrupted, not that files were left.
+TEST_F(UpdatePass, InterruptionDuringTheLastFileSaysThatNoFileWasLeft) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  int installations = 0;
+  key.onUpdate = [&installations] {
+    if (++installations == 2) requestInterruption();
+  };
+
+  const std::string failure = run();
+  forgetInterruptions();
+
+  EXPECT_EQ(failure, "Работа программы прервана; все файлы обновления уже обработаны.\n");
+  EXPECT_EQ(key.installed.size(), 2u);
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Прошло обновление из файла \"2.v2c\"\n" +
+                                recordLine());
+  EXPECT_EQ(onlySnapshot(), "<ack2/>");
+}
+
 // Installations that the key refuses change no state: the room made before the first of them
 // serves the next, so that a folder of old updates costs no new file and flush for each.
 TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {
