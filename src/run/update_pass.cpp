@@ -48,6 +48,13 @@ std::string failureLine(const std::string& fileName, const char* reason) {
   return line.str();
 }
 
+// The report line of an update file that the key took.
+std::string installedLine(const std::string& fileName) {
+  std::ostringstream line;
+  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+  return line.str();
+}
+
 // What the run knows of the key as it goes through the update files.
 struct KeyKnowledge {
   // The key's state as the run's last record should hold it: the update information, then the
@@ -135,10 +142,17 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // (memory, the record's medium) still finds it to store.
   key.state.swap(acknowledgement);
   key.uncertain = false;
-  record.store(key.state);
-  std::ostringstream line;
-  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-  report(log, console, line.str());
+  // The record comes first, so that the time between the key's change and its record holds no
+  // console write, which may wait (a console window whose text is being selected holds every
+  // write). The installation is reported whatever becomes of the record: a record that fails ends
+  // the run, and its report would otherwise leave unsaid that the key took this update.
+  try {
+    record.store(key.state);
+  } catch (...) {
+    report(log, console, installedLine(fileName));
+    throw;
+  }
+  report(log, console, installedLine(fileName));
 }
 
 // How the update files' turns ended.
