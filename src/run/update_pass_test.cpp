@@ -182,10 +182,21 @@ TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBefo
   key.updateAnswers = {{0, nullptr}};
   addUpdate("u.v2c", update42);
 
-  EXPECT_EQ(run(), "Ошибка чтения данных с ключа -Communication error between application and local LM\n");
+  const std::string failure = run();
 
+  // The installation happened and is reported; the failure names the file that holds the state
+  // the key last confirmed, and what to do.
+  EXPECT_EQ(failure,
+            "Ошибка чтения данных с ключа -Communication error between application and local LM\n"
+            "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое состояние.\n"
+            "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                snapshots().at(0).string() +
+                "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
+                "она запишет текущее состояние ключа.\n");
   EXPECT_EQ(onlySnapshot(), keyInfo);
-  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n"
+                       " Прошло обновление из файла \"u.v2c\"\r\n");
 }
 
 // A key may take an update and report a failure all the same: after a failed installation the
@@ -299,7 +310,10 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
   fs::path recordPath;
   // While the key installs, a folder takes the C2V name, which then refuses the record.
   key.onUpdate = [this, &recordPath] {
-    recordPath = snapshots().at(0);
+    // The record stored before the installation, beside the temporary file of the next one.
+    for (const fs::path& file : snapshots()) {
+      if (file.extension() == ".C2V") recordPath = file;
+    }
     fs::remove(recordPath);
     fs::create_directory(recordPath);
     writeBytes(recordPath / "inside", "x");
@@ -315,6 +329,91 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
   EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(readBytes(kept), "<ack1/>");
+}
+
+// An installation whose status says that the key is no longer there ends the pass: a key pulled
+// out would refuse every further file in turn. Other failures leave the pass going.
+TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
+  const struct {
+    std::int32_t status;
+    bool endsThePass;
+  } cases[] = {
+      {7, true},    // HASP Key not found
+      {14, true},   // HASP driver not found
+      {33, true},   // Communication error between application and local LM
+      {39, true},   // Broken session
+      {43, false},  // HASP SL secure storage I/O error or USB request error
+      {54, false},  // Update was already installed
+      {8, false},   // an unrelated status between the ones that end it
+      {34, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    key = ScriptedKeyApi();
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+    fs::create_directories(c2v_);
+    fs::create_directories(v2c_);
+    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+    key.updateAnswers = {{c.status, nullptr}, {0, "<ack2/>"}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+
+    const std::string failure = run();
+
+    EXPECT_EQ(key.installed.size(), c.endsThePass ? 1u : 2u);
+    if (c.endsThePass) {
+      EXPECT_EQ(failure,
+                "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
+                "Запустите программу снова, чтобы установить их.\n");
+      EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(onlySnapshot(), "<ack2/>");
+    }
+  }
+}
+
+// The key goes away during the second of three installations and does not answer the question
+// for its state: the third file is not tried, and the failure names the file that holds the state
+// the key last confirmed (after the first installation), says that the second one's outcome is
+// unknown, and what to do.
+TEST_F(UpdatePass, KeyThatGoesAwayLeavesTheRecordOfItsLastConfirmedState) {
+  key.infoAnswers = {{0, keyInfo}, {7, nullptr}};
+  key.updateAnswers = {{0, "<ack1/>"}, {7, nullptr}, {0, "<ack3/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+
+  const std::string failure = run();
+
+  ASSERT_EQ(snapshots().size(), 1u);
+  EXPECT_EQ(failure, "Ошибка чтения данных с ключа -HASP Key not found\n"
+                     "Установилось ли обновление из файла \"2.v2c\", неизвестно.\n"
+                     "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                         snapshots()[0].string() +
+                         "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
+                         "она запишет текущее состояние ключа.\n");
+  EXPECT_EQ(key.installed.size(), 2u);
+  EXPECT_EQ(onlySnapshot(), "<ack1/>");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Ошибка при обновлении из файла \"2.v2c\" -HASP Key not found\n");
+}
+
+// The key goes away during the last installation and is back for the question: nothing was left
+// to try, and the run ends as usual with the key's state recorded.
+TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsUsual) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{0, "<ack1/>"}, {39, nullptr}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Ошибка при обновлении из файла \"2.v2c\" -Broken session\n" +
+                                recordLine());
 }
 
 // A request that comes while the last file is installed leaves nothing untried: the report says
