@@ -28,7 +28,8 @@ bool isModifierKey(WORD virtualKey) {
 }
 
 // Console input without Ctrl+C processing for the length of the wait: Ctrl+C is then a key like
-// any other, and does not end the program with an exit code other than the run's.
+// any other. A console that processes it takes it out of the input and raises the event instead,
+// which the wait would never see.
 class UnprocessedInput {
  public:
   explicit UnprocessedInput(HANDLE input) : input_(input) {

@@ -1,11 +1,10 @@
 #include "run/interruption.h"
-
-#include <windows.h>
+#include "run/interruption_win32.h"
 
 namespace {
 
 // Set when the run has ended; the handler of the events that end the process waits for it.
-HANDLE runEnded = nullptr;
+HANDLE runEndedEvent = nullptr;
 
 // The system gives a handler of the closing of the window about five seconds before it ends the
 // process; logoff and shutdown give about as long. A little less, so that the handler returns
@@ -13,7 +12,11 @@ HANDLE runEnded = nullptr;
 constexpr DWORD endingWait = 4500;
 
 // Runs in a thread of its own that the system starts for the event.
-BOOL WINAPI onConsoleEvent(DWORD event) {
+BOOL WINAPI onConsoleEvent(DWORD event) { return handleConsoleEvent(event, runEndedEvent); }
+
+}  // namespace
+
+BOOL handleConsoleEvent(DWORD event, HANDLE runEnded) {
   requestInterruption();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The window is closing, or the user logs off, or the system shuts down: the process ends when
@@ -22,13 +25,11 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
   return TRUE;
 }
 
-}  // namespace
-
 void catchInterruptions() {
-  runEnded = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  runEndedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void runHasEnded() {
-  if (runEnded != nullptr) SetEvent(runEnded);
+  if (runEndedEvent != nullptr) SetEvent(runEndedEvent);
 }
