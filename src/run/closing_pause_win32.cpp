@@ -1,5 +1,4 @@
-// The console of a Windows program: who shares it, whether its window shows, and a key pressed in
-// it.
+// The console of a Windows program: who shares it, and a key pressed in it.
 #include "run/closing_pause.h"
 
 #include <windows.h>
@@ -50,6 +49,8 @@ class UnprocessedInput {
 
 }  // namespace
 
+// Nothing here asks about the console's window: whether it shows is USER32's to tell, and a
+// process that loads USER32.dll gets no logoff or shutdown event (interruption_win32.cpp).
 ConsoleFacts consoleFacts() {
   ConsoleFacts facts;
   // Room for two is enough: the answer only needs to tell one process from more.
@@ -57,8 +58,6 @@ ConsoleFacts consoleFacts() {
   facts.processCount = GetConsoleProcessList(processes, 2);
   facts.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
   facts.outputIsConsole = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-  const HWND window = GetConsoleWindow();
-  facts.windowIsVisible = window != nullptr && IsWindowVisible(window) != 0;
   return facts;
 }
 

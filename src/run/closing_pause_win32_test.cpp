@@ -104,14 +104,14 @@ class ClosingPauseWin32 : public testing::Test {
   ScopedConsoleHandles handles_;
 };
 
-// The console of with_console: the test program alone in it, without a window (CREATE_NO_WINDOW).
+// The console of with_console: the test program alone in it, without a window (CREATE_NO_WINDOW),
+// which counts no more than a hidden one.
 TEST_F(ClosingPauseWin32, FactsOfTheTestsOwnConsole) {
   const ConsoleFacts facts = consoleFacts();
   EXPECT_EQ(facts.processCount, 1u);
   EXPECT_TRUE(facts.inputIsConsole);
   EXPECT_TRUE(facts.outputIsConsole);
-  EXPECT_FALSE(facts.windowIsVisible);
-  EXPECT_FALSE(ownsConsoleWindow(facts));
+  EXPECT_TRUE(ownsConsoleWindow(facts));
 }
 
 TEST_F(ClosingPauseWin32, RedirectedHandlesAreNoConsole) {
