@@ -12,6 +12,7 @@
 
 #include "filesystem/file_lock.h"
 #include "keyaccess/key_api.h"
+#include "simkey/disk_filler.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
@@ -123,6 +124,7 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
   // Whatever the key then makes of it, the text as it arrived.
   recordUpdateDigest(updateText);
+  fillDiskAsTheSwitchSays();
   const AttachedKey attached;
   SimulatedKey key;
   const std::int32_t status = attached.read(key);
