@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "support/allocation_limit.h"
+#include "support/confirmation_faults.h"
 #include "support/file_faults.h"
 #include "support/test_folder.h"
 
@@ -591,6 +593,47 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
     EXPECT_EQ(onlySnapshot(), keyInfo);
   }
 }
+
+// The disk does not confirm the record of an installation: its push to the disk or its closing
+// fails. The whole text goes under the C2V file's first other name, "<name>_1.C2V", which replaces
+// nothing; the C2V name keeps the record of the state before the installation; the run ends naming
+// both, and no line calls the C2V name the key's state.
+class UnconfirmedRecord : public UpdatePass, public testing::WithParamInterface<FileStep> {};
+
+TEST_P(UnconfirmedRecord, GoesUnderTheFirstOtherNameAndTheRunEndsNamingIt) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("u.v2c", update42);
+  // From the installation on: the records before it are confirmed.
+  std::unique_ptr<ConfirmationFault> fault;
+  key.onUpdate = [this, &fault] { fault = failNextConfirmation(c2v_, GetParam()); };
+  // Asks only: a fault that is made here goes again at once.
+  if (!failNextConfirmation(c2v_, GetParam())) {
+    GTEST_SKIP() << "this test program cannot make a file's push to the disk or closing fail";
+  }
+
+  const std::string failure = run();
+
+  ASSERT_TRUE(fault && fault->struck());
+  std::vector<fs::path> files = snapshots();
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  const std::string record = files[0].string();
+  const std::string other = files[1].string();
+  EXPECT_EQ(other, record.substr(0, record.size() - 4) + "_1.C2V");
+  EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +
+                         "\"\nСостояние ключа сохранено в файле \"" + other + "\"\n");
+  EXPECT_EQ(console_.str(), "");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
+  EXPECT_EQ(readBytes(record), keyInfo);
+  EXPECT_EQ(readBytes(other), "<ack/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePass, UnconfirmedRecord,
+                         testing::Values(FileStep::flush, FileStep::close),
+                         [](const testing::TestParamInfo<FileStep>& info) {
+                           return info.param == FileStep::flush ? "flush" : "close";
+                         });
 
 }  // namespace
 
