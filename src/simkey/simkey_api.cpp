@@ -12,6 +12,7 @@
 
 #include "filesystem/file_lock.h"
 #include "keyaccess/key_api.h"
+#include "simkey/disk_filler.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
@@ -162,6 +163,7 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   // Whatever the key then makes of it, the text as it arrived.
   recordUpdateDigest(updateText);
   if (!presence.isThere()) return keyNotFound;
+  fillDiskAsTheSwitchSays();
   const AttachedKey attached;
   SimulatedKey key;
   const std::int32_t status = attached.read(key);
