@@ -51,15 +51,15 @@ TEST_F(EndToEnd, KeyIdThatCannotNameAFileEndsTheRunBeforeAnyInstall) {
 
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out,
-              consoleBytes(consoleStart(result) + endedBy(u8"Недопустимый id ключа\n")));
+              consoleBytes(consoleStart(result) + endedBy(keyIdUnusable)));
     // The key id line holds the id's bytes as the key gave them; how an id beyond ASCII is
     // converted for the log is not this test's business, so that line is matched loosely there.
     if (isAscii(c.id)) {
-      EXPECT_TRUE(logIs(log(), {keyIdLine(c.id) + u8"Недопустимый id ключа\n\r\n"}));
+      EXPECT_TRUE(logIs(log(), {keyIdLine(c.id) + keyIdUnusable + "\r\n"}));
     } else {
       const std::regex anyId(
           logHeaderPattern + escapedForRegex(logLines(keyIdStart(""))) + "[^\r\n]+" +
-          escapedForRegex(logLines(u8"\nНедопустимый id ключа\n\r\n")));
+          escapedForRegex(logLines("\n" + std::string(keyIdUnusable) + "\r\n")));
       EXPECT_TRUE(std::regex_match(log(), anyId)) << log();
     }
     EXPECT_EQ(keyState(), stateBefore);

@@ -60,12 +60,13 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
   const std::string stamp = "[0-9]{6}-[0-9]{6}\\.C2V\"";
   const std::string start = consoleBytes(consoleStart(result) + failure);
   ASSERT_EQ(result.out.substr(0, start.size()), start);
+  const std::string advice = "\n" + std::string(c2vPlaceAdvice);
   EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                               std::regex(stamp + escapedForRegex(consoleBytes("\n\r\n\n")))))
+                               std::regex(stamp + escapedForRegex(consoleBytes(advice + "\r\n\n")))))
       << result.out;
   EXPECT_TRUE(std::regex_match(log(), std::regex(logHeaderPattern +
                                                  escapedForRegex(logLines(keyIdLine() + failure)) +
-                                                 stamp + escapedForRegex(logLines("\n\r\n")))))
+                                                 stamp + escapedForRegex(logLines(advice + "\r\n")))))
       << log();
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_EQ(readBytes(app_ / "C2V"), "not a folder");
@@ -138,13 +139,17 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     ASSERT_TRUE(std::regex_match(
         rest, shown,
         std::regex("(([0-9]{6}-[0-9]{6})\\.C2V)\"" +
-                   escapedForRegex(consoleBytes(u8"\nСостояние ключа сохранено в файле \"" + c2v)) +
-                   "(\\2" + holder + ")\"" + escapedForRegex(consoleBytes("\n\r\n\n")))))
+                   escapedForRegex(consoleBytes(
+                       u8"\nСостояние ключа сохранено под другим именем, в файле\n\"" + c2v)) +
+                   "(\\2" + holder + ")\"" +
+                   escapedForRegex(consoleBytes(u8".\nОтправьте поставщику этот файл.\n\r\n\n")))))
         << result.out;
     const std::string kept = keyId + ("_" + shown[3].str());
     EXPECT_TRUE(logIs(log(), {keyIdLine() + u8"Не открыть на запись файл C2V \"" + c2v +
-                              shown[1].str() + u8"\"\nСостояние ключа сохранено в файле \"" +
-                              c2v + shown[3].str() + "\"\n\r\n"}));
+                              shown[1].str() +
+                              u8"\"\nСостояние ключа сохранено под другим именем, в файле\n\"" +
+                              c2v + shown[3].str() +
+                              u8"\".\nОтправьте поставщику этот файл.\n\r\n"}));
     // The key is untouched, and its state is in the file the report names.
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_EQ(readBytes(app_ / "C2V" / kept), stateBefore);

@@ -26,7 +26,7 @@ const char alreadyInstalled[] = "Update was already installed";
 
 // What a run says when another run of its folder is going on.
 const char waitLine[] =
-    u8" Программа уже работает в этой папке; ожидается окончание другого запуска\n";
+    u8" Программа уже запущена из этой папки; ожидание её окончания (не более 60 с).\n";
 
 // The key's state (its C2V text) after the first `counter` updates, each of which brings the
 // feature named by its counter.

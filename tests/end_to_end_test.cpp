@@ -209,13 +209,15 @@ TEST_F(EndToEnd, KeyThatCannotBeReadEndsTheRun) {
     std::string keyFileBytes;  // replaces the key file; empty: no key attached
     std::string message;       // UTF-8, ends in its own line feed
   } cases[] = {
-      {"no key attached", "", u8"Ошибка чтения данных с ключа -HASP Key not found\n"},
+      {"no key attached", "",
+       u8"Ошибка чтения данных с ключа -HASP Key not found\n" + std::string(keyUntouchedCheckTheKey)},
       {"key file of garbage", "\x01\x02garbage",
-       u8"Ошибка чтения данных с ключа -Secure storage contains garbage\n"},
+       u8"Ошибка чтения данных с ключа -Secure storage contains garbage\n" +
+           std::string(keyUntouchedCheckTheKey)},
       {"key of another vendor",
        "<?xml version=\"1.0\"?><simulated_key id=\"1\" vendor_code=\"another vendor\" "
        "update_counter=\"0\"/>",
-       u8"Ошибка чтения данных с ключа -HASP Key not found\n"},
+       u8"Ошибка чтения данных с ключа -HASP Key not found\n" + std::string(keyUntouchedCheckTheKey)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -251,9 +253,9 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
     const ProcessResult result = run();
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + u8"Недопустимый id ключа\n\r\n\n"));
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + keyIdUnusable + "\r\n\n"));
     EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=" + id + "\n" +
-                              u8"Недопустимый id ключа\n\r\n"}));
+                              keyIdUnusable + "\r\n"}));
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_TRUE(snapshotNames().empty());
     // The program names its C2V file "C2V", a separator, the id and "_<time>.C2V". An escaping
@@ -345,11 +347,10 @@ TEST_F(EndToEnd, LogThatCannotBeOpenedIsReportedWithItsFullPath) {
   const ProcessResult result = run();
 
   const fs::path logPath = app_ / "keyfreshen.log";
-  // Two blanks between message and file part; the report's CR LF and the console's end of line
-  // leave an empty line.
+  // Two blanks between message and file part; what to do follows the report's CR LF.
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) +
                                      u8"Не открыть на запись файл журнала  Файл=\"" +
-                                     logPath.string() + u8"\"\r\n\n"));
+                                     logPath.string() + u8"\"\r\n" + logOpenAdvice + "\n"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(fs::exists(app_ / "C2V"));
   EXPECT_FALSE(fs::exists(app_ / "V2C"));

@@ -84,8 +84,8 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   EXPECT_TRUE(std::regex_match(names[0], std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V")))
       << names[0];
   const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
-                              u8"\"\nОбновление из файла \"u.v2c\" не устанавливалось; "
-                              u8"освободите место на диске и запустите программу снова.\n";
+                              u8"\".\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
+                              u8"Освободите место на диске и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + recordLine() + failure + "\r\n"}));
@@ -115,8 +115,8 @@ TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) 
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
   const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
-                              u8"\"\nОбновление из файла \"u2.v2c\" не устанавливалось; "
-                              u8"освободите место на диске и запустите программу снова.\n";
+                              u8"\".\nОбновление из файла \"u2.v2c\" не устанавливалось.\n"
+                              u8"Освободите место на диске и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   // The file that holds the key's state is named before the failure.
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") + recordLine() +
@@ -145,7 +145,8 @@ TEST_F(Faults, CtrlCDuringAnInstallationEndsTheRunWithItsRecord) {
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   const std::string report =
-      u8"Работа программы прервана; остальные файлы обновления не устанавливались.\n";
+      u8"Работа программы прервана; остальные файлы обновления не устанавливались.\n"
+      u8"Запустите программу снова, чтобы установить их.\n";
   EXPECT_EQ(interrupted.exitCode, 1);
   EXPECT_EQ(interrupted.out, consoleBytes(consoleStart(interrupted) + installed("u1.v2c") +
                                           recordLine() + endedBy(report)));
@@ -277,7 +278,7 @@ TEST_F(Faults, LogThatIsNoPlainFileEndsTheRunAtOnce) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, consoleBytes(consoleStart(result) +
                                        u8"Не открыть на запись файл журнала  Файл=\"" +
-                                       logPath.string() + u8"\"\r\n\n"));
+                                       logPath.string() + u8"\"\r\n" + logOpenAdvice + "\n"));
     EXPECT_FALSE(fs::exists(app_ / "C2V"));
     EXPECT_EQ(keyState(), stateBefore);
     fs::remove(logPath);
@@ -302,8 +303,8 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
       u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
-      u8"\": ошибка ввода-вывода (EIO).\nОбновление из файла \"u.v2c\" не устанавливалось; "
-      u8"проверьте диск и запустите программу снова.\n";
+      u8"\": ошибка ввода-вывода (EIO).\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Проверьте диск и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
   EXPECT_EQ(keyState(), stateBefore);
@@ -395,7 +396,8 @@ TEST_F(Faults, DamagedKeyFileEndsTheRunAndIsLeftAsItWas) {
       {"cut before its last bytes", whole.substr(0, whole.size() - 4)},
       {"garbage", std::string("\x00\xff<simulated_key", 16)},
   };
-  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage + "\n";
+  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage +
+                              "\n" + keyUntouchedCheckTheKey;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove(app_ / "keyfreshen.log");
@@ -416,7 +418,8 @@ TEST_F(Faults, DamagedKeyFileEndsTheRunAndIsLeftAsItWas) {
 TEST_F(Faults, KeyFolderInPlaceOfTheKeyFileEndsTheRun) {
   fs::remove(keyFile_);
   fs::create_directory(keyFile_);
-  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage + "\n";
+  const std::string failure = std::string(u8"Ошибка чтения данных с ключа -") + storageGarbage +
+                              "\n" + keyUntouchedCheckTheKey;
 
   const ProcessResult result = run();
 

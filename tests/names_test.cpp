@@ -246,7 +246,7 @@ TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
   // already installed.
   const std::string reason = perPlatform(
       "Update was already installed",
-      u8"Не открыть файл: Windows не открывает файл по такому имени");
+      u8"Не удалось открыть файл: Windows не открывает файл с таким именем");
   const std::string lines =
       installed("con .v2c") + refused("con.v2c", reason) + installed("lpt9.x.v2c") +
       refused("nul", reason) +

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The program's own runs wait a minute at most, and say so.
 const char waitLine[] =
-    u8" Программа уже работает в этой папке; ожидается окончание другого запуска\n";
+    u8" Программа уже запущена из этой папки; ожидание её окончания (не более 60 с).\n";
 
 TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) {
   issue("u.v2c", {"--counter", "1"});
@@ -90,10 +91,11 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
     options.timeoutSeconds = 30;
     const ProcessResult result = run(options);
 
-    const std::string report = u8"Не получить блокировку файла \"" + lock.string() + u8"\"\n" +
-        u8"Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для чтения "
-        u8"(удалите его, если это папка или ссылка, или дайте права на чтение), а папка "
-        u8"программы - доступной для записи; затем запустите программу снова.\n";
+    const std::string report =
+        u8"Не удалось заблокировать файл \"" + lock.string() + u8"\".\nКлюч не изменялся.\n" +
+        u8"Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
+        u8"программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
+        u8"этого файла или дайте нужные права и запустите программу снова.\n";
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
     EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
@@ -119,9 +121,9 @@ TEST_F(EndToEnd, LockThatTheFileSystemCannotTakeEndsTheRunAndSaysWhatHelps) {
 
   const std::string report = u8"Не удалось заблокировать файл \"" +
                              (app_ / "keyfreshen.lock").string() +
-                             u8"\": файловая система не поддерживает блокировку.\n"
-                             u8"Ключ не изменялся. Запустите программу из папки на локальном "
-                             u8"диске.\n";
+                             u8"\":\nфайловая система не поддерживает блокировку.\n"
+                             u8"Ключ не изменялся.\n"
+                             u8"Запустите программу из папки на локальном диске.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
   EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));

@@ -199,13 +199,14 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
       log(), std::regex(logHeaderPattern +
                         escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +
                                                  failureStart)) +
-                        stamp + escapedForRegex(logLines("\n\r\n")))))
+                        stamp + escapedForRegex(logLines("\n" + std::string(c2vPlaceAdvice) + "\r\n")))))
       << log();
   // The run ends before the update: the C2V file's place is made sure of first.
   const std::string consoleStartText = consoleBytes(consoleStart(result) + failureStart);
   ASSERT_EQ(result.out.substr(0, consoleStartText.size()), consoleStartText);
   EXPECT_TRUE(std::regex_match(result.out.substr(consoleStartText.size()),
-                               std::regex(stamp + escapedForRegex(consoleBytes("\n\r\n\n")))))
+                               std::regex(stamp + escapedForRegex(consoleBytes(
+                                                      "\n" + std::string(c2vPlaceAdvice) + "\r\n\n")))))
       << result.out;
   EXPECT_EQ(keyState(), stateBefore);
 }

@@ -1,5 +1,7 @@
 #include "run/closing_pause.h"
 
+#include "run/messages.h"
+
 bool ownsConsoleWindow(const ConsoleFacts& facts) {
   return facts.processCount == 1 && facts.inputIsConsole && facts.outputIsConsole;
 }
@@ -8,7 +10,7 @@ bool holdOwnWindowOpen(std::ostream& console, const ConsoleFacts& facts,
                        const std::function<bool(std::chrono::milliseconds)>& waitForKey,
                        std::chrono::milliseconds bound) {
   if (!ownsConsoleWindow(facts)) return false;
-  console << " Нажмите любую клавишу, чтобы закрыть окно (через 5 минут оно закроется само)."
+  console << messageText(Message::closingPrompt)
           << std::endl;
   waitForKey(bound);
   return true;

@@ -11,11 +11,11 @@ class ErrorFile {
  public:
   // A failure that names no file.
   explicit ErrorFile(std::string message);
-  // A failure about `file`: the report names the file's full path.
-  ErrorFile(std::string message, const OutputFile& file);
+  // A failure about `file`: the report names the file's full path, and `advice` follows it.
+  ErrorFile(std::string message, const OutputFile& file, std::string advice = "");
 
   // The message, and the file part when there is a file (its path as Windows-1251), ended by
-  // CR LF.
+  // CR LF; then the advice, when there is one.
   std::string reportText() const;
 
   const std::string& fileName() const { return fileName_; }
@@ -24,4 +24,5 @@ class ErrorFile {
  private:
   std::string fileName_;
   std::string message_;
+  std::string advice_;
 };

@@ -21,3 +21,13 @@ TEST(ErrorFile, ReportNamesTheFilesFullPath) {
   EXPECT_EQ(error.reportText(),
             "Не открыть на запись файл журнала  Файл=\"" + absolute + "\"\r\n");
 }
+
+// What to do comes after the file part, which keeps its place at the end of the first line.
+TEST(ErrorFile, AdviceFollowsTheFilePart) {
+  std::string absolute;
+  ASSERT_TRUE(makeAbsolutePath("keyfreshen.log", absolute));
+  const OutputFile log(nullptr, "keyfreshen.log");
+  const ErrorFile error("Не открыть на запись файл журнала ", log, "Ключ не изменялся.\n");
+  EXPECT_EQ(error.reportText(), "Не открыть на запись файл журнала  Файл=\"" + absolute +
+                                    "\"\r\nКлюч не изменялся.\n");
+}

@@ -2,13 +2,13 @@
 
 #include <cctype>
 #include <new>
-#include <sstream>
 #include <utility>
 #include <vector>
 
 #include "filesystem/directories.h"
 #include "filesystem/file_lists.h"
 #include "run/error_file.h"
+#include "run/messages.h"
 #include "text/name_text.h"
 
 namespace {
@@ -16,7 +16,7 @@ namespace {
 // Alternative names tried before the record stays in its temporary file.
 constexpr int alternativeNames = 9;
 
-std::string quoted(const std::string& path) { return "\"" + toWindows1251Name(path) + "\""; }
+std::string shown(const std::string& path) { return toWindows1251Name(path); }
 
 [[noreturn]] void fail(const std::string& message) { throw ErrorFile(message); }
 
@@ -27,7 +27,7 @@ KeyRecord::KeyRecord(std::string path) : path_(std::move(path)) {}
 KeyRecord::~KeyRecord() = default;
 
 void KeyRecord::makePlace() {
-  if (!openNext()) fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+  if (!openNext()) fail(messageText(Message::c2vPlaceFailed, {shown(path_)}));
 }
 
 bool KeyRecord::openNext() {
@@ -69,29 +69,20 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
 
 std::string KeyRecord::roomFailure(const std::string& path, const std::string& updateFileName,
                                    const SystemError& error) {
-  std::ostringstream message;
   // A full disk is the common case and has a plain remedy; anything else is the disk's or the
   // system's own fault, named, so that the administrator looks there and not for space.
   if (error.kind == SystemError::Kind::noSpace) {
-    message << "Не хватает места для файла C2V " << quoted(path) << '\n'
-            << "Обновление из файла \"" << updateFileName
-            << "\" не устанавливалось; освободите место на диске и запустите программу снова."
-            << '\n';
-    return message.str();
+    return messageText(Message::roomNoSpace, {shown(path), updateFileName});
   }
-  const char* what = "системная ошибка";
+  Message what = Message::roomErrorOther;
   switch (error.kind) {
-    case SystemError::Kind::inputOutput: what = "ошибка ввода-вывода"; break;
-    case SystemError::Kind::accessDenied: what = "нет доступа"; break;
-    case SystemError::Kind::readOnly: what = "диск доступен только для чтения"; break;
+    case SystemError::Kind::inputOutput: what = Message::roomErrorInputOutput; break;
+    case SystemError::Kind::accessDenied: what = Message::roomErrorAccessDenied; break;
+    case SystemError::Kind::readOnly: what = Message::roomErrorReadOnly; break;
     default: break;
   }
-  message << "Не удалось выделить место для файла C2V " << quoted(path) << ": " << what;
-  if (!error.code.empty()) message << " (" << error.code << ")";
-  message << "." << '\n'
-          << "Обновление из файла \"" << updateFileName
-          << "\" не устанавливалось; проверьте диск и запустите программу снова." << '\n';
-  return message.str();
+  return messageText(Message::roomFailed,
+                     {shown(path), messageText(what, {error.code}), updateFileName});
 }
 
 void KeyRecord::store(const std::string& state) {
@@ -103,7 +94,8 @@ void KeyRecord::store(const std::string& state) {
   for (int attempt = 0; attempt < 2 && written == FileReplacement::Written::notWhole; ++attempt) {
     if (!openNext()) {
       stored_ = false;
-      fail("Не открыть на запись файл C2V " + quoted(path_) + "\n");
+      fail(messageText(Message::recordPlaceFailed, {shown(path_)}) +
+           messageText(Message::rerunToRecordAfterPlace));
     }
     written = next_->write(state);
     // A part of a text records nothing: it goes with its temporary file.
@@ -112,7 +104,8 @@ void KeyRecord::store(const std::string& state) {
   // The record before it stands, but it may no longer be the key's state.
   if (written == FileReplacement::Written::notWhole) {
     stored_ = false;
-    fail("Ошибка записи в файл C2V " + quoted(path_) + "\n");
+    fail(messageText(Message::recordWriteFailed, {shown(path_)}) +
+         messageText(Message::rerunToRecordAfterWrite));
   }
   const bool closed = next_->close();
   if (written == FileReplacement::Written::whole && closed && next_->putInPlace()) {
@@ -131,9 +124,9 @@ void KeyRecord::store(const std::string& state) {
   // its place; on Windows a read-only file or one held open). It may be the only record of the
   // key's state: it is put in place under another name, which leaves the record before it under
   // the C2V name as it was, and the run ends naming it.
-  const std::string failure = written == FileReplacement::Written::whole && closed
-                                  ? "Не открыть на запись файл C2V "
-                                  : "Ошибка записи в файл C2V ";
+  const Message failure = written == FileReplacement::Written::whole && closed
+                             ? Message::recordRefused
+                             : Message::recordNotConfirmed;
   std::string holder;
   for (int number = 1; number <= alternativeNames && holder.empty(); ++number) {
     const std::string name = alternativeName(path_, number);
@@ -145,8 +138,8 @@ void KeyRecord::store(const std::string& state) {
   }
   next_.reset();
   stored_ = false;  // the key's state is in the file named here, not under the C2V name
-  fail(failure + quoted(path_) + "\n" + "Состояние ключа сохранено в файле " + quoted(holder) +
-       "\n");
+  fail(messageText(failure, {shown(path_)}) +
+       messageText(Message::recordKeptElsewhere, {shown(holder)}));
 }
 
 namespace {

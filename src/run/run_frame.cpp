@@ -5,7 +5,6 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <sstream>
 #include <string>
 
 #include "filesystem/directories.h"
@@ -15,6 +14,7 @@
 #include "identity/program_identity.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
+#include "run/messages.h"
 #include "run/update_pass.h"
 #include "text/name_text.h"
 
@@ -26,15 +26,13 @@ const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
 void printBanner(std::ostream& console) {
-  console << " Утилита обновления ключа HASP Sentinel." << std::endl;
-  const std::string copyright = " Copyright (c) " + versionValue("CompanyName");
-  console << copyright << std::endl;
+  console << messageText(Message::bannerTitle) << std::endl;
+  console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << std::endl;
   console << std::endl
-          << "версия " << versionValue("ProductVersion") << " от "
-          << buildDateText() << std::endl
-          << " Файлы обновления V2C должны располагаться в поддиректории \"V2C\","
+          << messageText(Message::bannerVersion, {versionValue("ProductVersion"), buildDateText()})
           << std::endl
-          << " файлы снимка ключа C2V в поддиректории \"C2V\". " << std::endl;
+          << messageText(Message::bannerFoldersV2c) << std::endl
+          << messageText(Message::bannerFoldersC2v) << std::endl;
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
@@ -49,11 +47,7 @@ void writeLogHeader(OutputFile& log) {
 
 std::string ensureWorkingSubdirectory(const std::string& programFolder, const char* name) {
   std::string directory = ensureSubdirectory(programFolder.c_str(), name);
-  if (directory.empty()) {
-    std::ostringstream message;
-    message << "Попытка создания поддиректории \"" << name << "\" завершилась неудачей." << '\n';
-    throw ErrorFile(message.str());
-  }
+  if (directory.empty()) throw ErrorFile(messageText(Message::subdirectoryFailed, {name}));
   return directory;
 }
 
@@ -61,23 +55,15 @@ std::string ensureWorkingSubdirectory(const std::string& programFolder, const ch
 // updates: the run would end as a success with nothing installed and not a word. It ends the
 // run before the key is asked.
 void checkUpdateFolder(const std::string& v2cDirectory) {
-  std::ostringstream message;
   switch (folderAccess(v2cDirectory)) {
     case FolderAccess::listable:
       return;
     case FolderAccess::notAFolder:
-      message << "Вместо папки \"V2C\" найден файл \"" << toWindows1251Name(v2cDirectory) << "\"."
-              << '\n'
-              << "Ключ не изменялся." << '\n'
-              << "Удалите или переименуйте этот файл и запустите программу снова." << '\n';
-      break;
+      throw ErrorFile(messageText(Message::v2cIsAFile, {toWindows1251Name(v2cDirectory)}));
     case FolderAccess::unreadable:
-      message << "Не удалось прочитать папку \"" << toWindows1251Name(v2cDirectory) << "\"." << '\n'
-              << "Ключ не изменялся." << '\n'
-              << "Дайте права на чтение этой папки и запустите программу снова." << '\n';
       break;
   }
-  throw ErrorFile(message.str());
+  throw ErrorFile(messageText(Message::v2cUnreadable, {toWindows1251Name(v2cDirectory)}));
 }
 
 // The lock of the program folder, beside the log: two runs that overlap would each store the
@@ -87,38 +73,28 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
 std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
                                                      std::chrono::milliseconds bound) {
   const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
+  // Whole seconds, so that a bound of a part of one (the tests') is not shown as none.
+  const std::string boundSeconds = std::to_string((bound.count() + 999) / 1000);
   auto lock = std::make_unique<ExclusiveFileLock>(
       lockPath, bound,
-      [&console] {
-        console << " Программа уже работает в этой папке; ожидается окончание другого запуска"
-                << std::endl;
+      [&console, &boundSeconds] {
+        console << messageText(Message::lockWaiting, {boundSeconds}) << std::flush;
       },
       interruptionRequested);
-  std::ostringstream message;
+  const std::string shownPath = toWindows1251Name(lockPath);
   switch (lock->state()) {
     case ExclusiveFileLock::State::held:
       return lock;
     case ExclusiveFileLock::State::busy:
-      message << "Другой запуск программы в этой папке не закончился за отведённое время." << '\n'
-              << "Ключ не изменялся; запустите программу позже." << '\n';
-      break;
+      throw ErrorFile(messageText(Message::lockBusy, {boundSeconds}));
     case ExclusiveFileLock::State::abandoned:
-      message << "Работа программы прервана; ключ не изменялся." << '\n';
-      break;
+      throw ErrorFile(messageText(Message::lockAbandoned));
     case ExclusiveFileLock::State::unsupported:
-      message << "Не удалось заблокировать файл \"" << toWindows1251Name(lockPath)
-              << "\": файловая система не поддерживает блокировку." << '\n'
-              << "Ключ не изменялся. Запустите программу из папки на локальном диске." << '\n';
-      break;
+      throw ErrorFile(messageText(Message::lockUnsupported, {shownPath}));
     case ExclusiveFileLock::State::unavailable:
-      message << "Не получить блокировку файла \"" << toWindows1251Name(lockPath) << "\"" << '\n'
-              << "Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для "
-                 "чтения (удалите его, если это папка или ссылка, или дайте права на чтение), "
-                 "а папка программы - доступной для записи; затем запустите программу снова."
-              << '\n';
       break;
   }
-  throw ErrorFile(message.str());
+  throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}));
 }
 
 }  // namespace
@@ -134,7 +110,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
   const std::string folder = programFolder(programPath);
   if (folder.empty()) {
     // Neither the log nor "C2V" has a place: the key is not asked.
-    const std::string report = ErrorFile("Не найти папку программы\n").reportText();
+    const std::string report = ErrorFile(messageText(Message::programFolderNotFound)).reportText();
     console << report << std::endl;
     return 1;
   }
@@ -144,9 +120,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
 int runInProgramFolder(const std::string& folder, std::ostream& console,
                        std::chrono::milliseconds lockWaitBound) {
   OutputFile log(folder.c_str(), logName);
-  std::ostringstream logLine;
-  logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
-  console << logLine.str() << std::flush;
+  console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -155,7 +129,10 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // Before the log is opened: a run that gives up waiting writes nothing to it (a log never
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
-      if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
+      if (!log.open("a")) {
+        throw ErrorFile(messageText(Message::logOpenFailed), log,
+                        messageText(Message::logOpenAdvice));
+      }
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
@@ -164,7 +141,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
     } catch (const std::bad_alloc&) {
       // Memory that runs out outside an update file's turn (that is the file's own failure) ends
       // the run with a report, not a crash.
-      throw ErrorFile("Недостаточно памяти\n");
+      throw ErrorFile(messageText(Message::outOfMemory));
     }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();

@@ -33,9 +33,11 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
 
   // The console stream takes the Windows-1251 text; the console writer converts it.
   const std::string end =
-      " Программа уже работает в этой папке; ожидается окончание другого запуска\n"
-      "Другой запуск программы в этой папке не закончился за отведённое время.\n"
-      "Ключ не изменялся; запустите программу позже.\n\r\n\n";
+      // A bound of a part of a second is shown as a whole one.
+      " Программа уже запущена из этой папки; ожидание её окончания (не более 1 с).\n"
+      "Другой запуск программы из этой папки не закончился за 1 с.\n"
+      "Ключ не изменялся.\n"
+      "Дождитесь окончания другого запуска и запустите программу снова.\n\r\n\n";
   const std::string shown = console.str();
   ASSERT_GE(shown.size(), end.size());
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
@@ -63,7 +65,7 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
 
   EXPECT_EQ(exitCode, 1);
   const std::string end =
-      " Программа уже работает в этой папке; ожидается окончание другого запуска\n"
+      " Программа уже запущена из этой папки; ожидание её окончания (не более 3600 с).\n"
       "Работа программы прервана; ключ не изменялся.\n\r\n\n";
   const std::string shown = console.str();
   ASSERT_GE(shown.size(), end.size());

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,22 +15,21 @@
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/key_record.h"
+#include "run/messages.h"
 #include "text/name_text.h"
 
 namespace {
 
 const char snapshotExtension[] = ".C2V";
 
-[[noreturn]] void fail(const std::ostringstream& message) { throw ErrorFile(message.str()); }
-
-// The key's update information, or the end of the run when the key cannot give it.
+// The key's update information before anything was installed, or the end of the run when the
+// key cannot give it.
 std::string readKeyInfo() {
   std::string info;
   const KeyStatus status = getKeyInfo(updateInfoFormat().c_str(), info);
   if (status != 0) {
-    std::ostringstream message;
-    message << "Ошибка чтения данных с ключа -" << StatusTexts().textOf(status) << '\n';
-    fail(message);
+    throw ErrorFile(messageText(Message::keyReadFailed, {StatusTexts().textOf(status)}) +
+                    messageText(Message::keyUntouchedCheckTheKey));
   }
   return info;
 }
@@ -41,18 +39,16 @@ void report(OutputFile& log, std::ostream& console, const std::string& line) {
   console << line << std::flush;
 }
 
-// The report line of an update file that was not installed, the reason directly after the hyphen.
-std::string failureLine(const std::string& fileName, const char* reason) {
-  std::ostringstream line;
-  line << " Ошибка при обновлении из файла \"" << fileName << "\" -" << reason << '\n';
-  return line.str();
+// The report of an update file that was not installed: the reason directly after the hyphen, and
+// the line that says what to do.
+std::string failureLines(const std::string& fileName, const std::string& reason,
+                         const std::string& advice) {
+  return messageText(Message::installFailed, {fileName, reason}) + advice;
 }
 
 // The report line of an update file that the key took.
 std::string installedLine(const std::string& fileName) {
-  std::ostringstream line;
-  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-  return line.str();
+  return messageText(Message::installed, {fileName});
 }
 
 // What the run knows of the key as it goes through the update files.
@@ -76,22 +72,16 @@ struct KeyKnowledge {
 std::string keyUnansweredMessage(KeyStatus status, const KeyKnowledge& key,
                                  const KeyRecord& record,
                                  const std::string& installedWithoutState) {
-  std::ostringstream message;
-  message << "Ошибка чтения данных с ключа -" << StatusTexts().textOf(status) << '\n';
+  std::string message = messageText(Message::keyReadFailed, {StatusTexts().textOf(status)});
   if (!installedWithoutState.empty()) {
-    message << "Обновление из файла \"" << installedWithoutState
-            << "\" установлено, но ключ не сообщил своё новое состояние." << '\n';
+    message += messageText(Message::keyInstalledWithoutState, {installedWithoutState});
   } else if (!key.lostDuring.empty()) {
-    message << "Установилось ли обновление из файла \"" << key.lostDuring << "\", неизвестно."
-            << '\n';
+    message += messageText(Message::keyInstallOutcomeUnknown, {key.lostDuring});
   }
   if (record.holds(key.state)) {
-    message << "Последнее подтверждённое ключом состояние записано в файл" << '\n'
-            << "\"" << toWindows1251Name(record.path()) << "\"." << '\n';
+    message += messageText(Message::keyLastConfirmedState, {toWindows1251Name(record.path())});
   }
-  message << "Проверьте, что ключ подключён, и запустите программу снова:" << '\n'
-          << "она запишет текущее состояние ключа." << '\n';
-  return message.str();
+  return message + messageText(Message::keyCheckAndRerun);
 }
 
 // The key's state, asked once more after installations; the end of the run, with what the run
@@ -119,7 +109,8 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // this key, so it is reported rather than passed over in silence.
   if (!file.isOpenable) {
     report(log, console,
-           failureLine(file.name, "Не открыть файл: Windows не открывает файл по такому имени"));
+           failureLines(file.name, messageText(Message::unopenableName),
+                        messageText(Message::unopenableNameAdvice)));
     return;
   }
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded. Where the
@@ -141,7 +132,9 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // Checked on the tree, before the install text (one tab per level on every line) is made.
   if (isNestedDeeperThan(update, deepestUpdateNesting) ||
       isIndentedBeyond(update, installIndentBound, installIndentPerElementBound)) {
-    report(log, console, failureLine(fileName, "Слишком глубокая вложенность XML"));
+    report(log, console,
+           failureLines(fileName, messageText(Message::tooDeeplyNested),
+                        messageText(Message::tooDeeplyNestedAdvice)));
     return;
   }
 
@@ -163,7 +156,9 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
     // When memory ran out inside the installation, the key may have taken the update without
     // its acknowledgement reaching us.
     if (keyAsked) key.uncertain = true;
-    report(log, console, failureLine(fileName, "Недостаточно памяти"));
+    report(log, console,
+           failureLines(fileName, messageText(Message::fileOutOfMemory),
+                        messageText(Message::fileOutOfMemoryAdvice)));
     return;
   }
 
@@ -171,7 +166,8 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
     // A key may have taken the update and reported a failure all the same.
     key.uncertain = true;
     if (meansKeyIsGone(status)) key.lostDuring = fileName;
-    report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
+    report(log, console,
+           failureLines(fileName, StatusTexts().textOf(status), installAdvice(status)));
     return;
   }
   // An installation without acknowledgement leaves nothing to store: the key is asked. A key that
@@ -242,9 +238,7 @@ TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, const std::string& 
 // nothing when no record of this run holds it under the C2V name.
 void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& console) {
   if (!record.stored()) return;
-  std::ostringstream line;
-  line << " Состояние ключа записано в файл \"" << toWindows1251Name(record.path()) << "\"" << '\n';
-  report(log, console, line.str());
+  report(log, console, messageText(Message::recordLine, {toWindows1251Name(record.path())}));
 }
 
 }  // namespace
@@ -257,30 +251,26 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   pugi::xml_document keyDocument;
   const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, key.state.c_str());
   if (parsed.status != pugi::status_ok) {
-    std::ostringstream message;
-    message << " Ошибка  xml-структуры  в файле C2V в позиции " << parsed.offset << " - "
-            << parsed.description() << '\n';
-    fail(message);
+    throw ErrorFile(
+        messageText(Message::c2vXmlBroken, {std::to_string(parsed.offset), parsed.description()}) +
+        messageText(Message::keyUntouchedTellTheVendor));
   }
 
   const std::string keyId = readKeyId(keyDocument, c2vIdPath);
   if (keyId.empty()) {
-    std::ostringstream message;
-    message << " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> " << '\n';
-    fail(message);
+    throw ErrorFile(messageText(Message::c2vIdMissing) +
+                    messageText(Message::keyUntouchedTellTheVendor));
   }
   keyDocument.reset();
 
-  std::ostringstream keyIdLine;
-  keyIdLine << " Ищется обновление для ключа с id=" << toWindows1251Name(keyId) << '\n';
-  log.write(keyIdLine.str().data(), keyIdLine.str().size());
+  const std::string keyIdLine = messageText(Message::keyIdLine, {toWindows1251Name(keyId)});
+  log.write(keyIdLine.data(), keyIdLine.size());
 
   // The key id names the C2V file: one that cannot name a file inside "C2V" ends the run before
   // any installation, so that no key changes without a C2V file recording it.
   if (!isUsableKeyId(keyId)) {
-    std::ostringstream message;
-    message << "Недопустимый id ключа" << '\n';
-    fail(message);
+    throw ErrorFile(messageText(Message::keyIdUnusable) +
+                    messageText(Message::keyUntouchedTellTheVendor));
   }
 
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);
@@ -307,18 +297,10 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
   reportRecord(record, log, console);
 
-  if (turns.memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
+  if (turns.memoryRanOut) throw ErrorFile(messageText(Message::outOfMemory));
   // The key came back for the last question: its state is recorded, the rest waits.
-  if (turns.filesLeftByTheKey) {
-    throw ErrorFile(
-        "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
-        "Запустите программу снова, чтобы установить их.\n");
-  }
-  if (turns.filesLeftUntried) {
-    throw ErrorFile("Работа программы прервана; остальные файлы обновления не устанавливались.\n");
-  }
+  if (turns.filesLeftByTheKey) throw ErrorFile(messageText(Message::keyCameBack));
+  if (turns.filesLeftUntried) throw ErrorFile(messageText(Message::interrupted));
   // The request came during the last file's turn, or before a turn of none: nothing was left.
-  if (interruptionRequested()) {
-    throw ErrorFile("Работа программы прервана; все файлы обновления уже обработаны.\n");
-  }
+  if (interruptionRequested()) throw ErrorFile(messageText(Message::interruptedNothingLeft));
 }

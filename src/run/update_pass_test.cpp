@@ -81,6 +81,21 @@ namespace {
 
 const char keyInfo[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
 
+// The lines that say what to do after a failure.
+const char adviceTellTheVendor[] =
+    "   Сообщите об этой ошибке поставщику и приложите файл журнала.\n";
+const char adviceAlreadyInstalled[] =
+    "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n";
+const char outOfMemory[] =
+    "Недостаточно памяти\nЗакройте другие программы и запустите программу снова.\n";
+const char keyUntouchedTellTheVendor[] =
+    "Ключ не изменялся.\nСообщите об ошибке поставщику ключа и приложите файл журнала.\n";
+const char keyUntouchedCheckTheKey[] =
+    "Ключ не изменялся.\nПроверьте, что ключ подключён, и запустите программу снова.\n";
+const char keyCheckAndRerun[] =
+    "Проверьте, что ключ подключён, и запустите программу снова:\n"
+    "она запишет текущее состояние ключа.\n";
+
 class UpdatePass : public testing::Test {
  protected:
   void SetUp() override {
@@ -193,7 +208,8 @@ TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBefo
   // the key last confirmed, and what to do.
   EXPECT_EQ(failure,
             "Ошибка чтения данных с ключа -Communication error between application and local LM\n"
-            "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое состояние.\n"
+            "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое\n"
+            "состояние.\n"
             "Последнее подтверждённое ключом состояние записано в файл\n\"" +
                 snapshots().at(0).string() +
                 "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
@@ -216,10 +232,13 @@ TEST_F(UpdatePass, FailedInstallsAreFollowedByOneRecordOfTheStateAskedAgain) {
   EXPECT_EQ(run(), "");
 
   EXPECT_EQ(console_.str(),
-            " Ошибка при обновлении из файла \"1.v2c\" -Unknown error\n"
-            " Ошибка при обновлении из файла \"2.v2c\" -HASP SL secure storage I/O error or USB "
-            "request error\n"
-            " Ошибка при обновлении из файла \"3.v2c\" -Update was already installed\n" +
+            " Ошибка при обновлении из файла \"1.v2c\" -Unknown error\n" +
+                std::string(adviceTellTheVendor) +
+                " Ошибка при обновлении из файла \"2.v2c\" -HASP SL secure storage I/O error or "
+                "USB request error\n" +
+                adviceTellTheVendor +
+                " Ошибка при обновлении из файла \"3.v2c\" -Update was already installed\n" +
+                adviceAlreadyInstalled +
                 recordLine());
   EXPECT_EQ(key.installed.size(), 3u);
   EXPECT_EQ(key.infoRequests, 2);
@@ -298,7 +317,9 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
   const std::string failure = run();
   forgetInterruptions();
 
-  EXPECT_EQ(failure, "Работа программы прервана; остальные файлы обновления не устанавливались.\n");
+  EXPECT_EQ(failure,
+            "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
+            "Запустите программу снова, чтобы установить их.\n");
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n" + recordLine());
   EXPECT_EQ(onlySnapshot(), "<ack1/>");
@@ -329,7 +350,8 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
   const std::string record = recordPath.string();
   const std::string kept = record.substr(0, record.size() - 4) + "_1.C2V";
   EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
-                         "\"\nСостояние ключа сохранено в файле \"" + kept + "\"\n");
+                         "\"\nСостояние ключа сохранено под другим именем, в файле\n\"" + kept +
+                         "\".\nОтправьте поставщику этот файл.\n");
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
   EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
   EXPECT_EQ(key.installed.size(), 1u);
@@ -504,12 +526,12 @@ TEST_F(UpdatePass, MemoryThatRunsOutAfterAnInstallationNeverCostsItsRecord) {
     try {
       failure = run();
     } catch (const std::bad_alloc&) {
-      failure = "Недостаточно памяти\n";
+      failure = outOfMemory;
     }
     const bool fired = !AllocationCountdown::armed();
     countdown.reset();
 
-    EXPECT_TRUE(failure.empty() || failure == "Недостаточно памяти\n") << failure;
+    EXPECT_TRUE(failure.empty() || failure == outOfMemory) << failure;
     std::string names;
     for (const fs::path& file : snapshots()) names += file.filename().string() + " ";
     ASSERT_EQ(snapshots().size(), 1u) << names << failure;
@@ -552,12 +574,12 @@ TEST_F(UpdatePass, MemoryThatRunsOutAnywhereNeverEndsTheRunAsASuccessWithFilesUn
     try {
       failure = run();
     } catch (const std::bad_alloc&) {
-      failure = "Недостаточно памяти\n";
+      failure = outOfMemory;
     }
     const bool fired = !AllocationCountdown::armed();
     countdown.reset();
 
-    EXPECT_TRUE(failure.empty() || failure == "Недостаточно памяти\n") << failure;
+    EXPECT_TRUE(failure.empty() || failure == outOfMemory) << failure;
     if (failure.empty()) {
       // A file's turn: it was handed to the key (the second one's install text holds its own
       // element), or this run's part of the log names it in its failure line.
@@ -607,7 +629,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutInTheListingEndsTheRunWithTheRecordStored) {
     failure = run();
   }
 
-  EXPECT_EQ(failure, "Недостаточно памяти\n");
+  EXPECT_EQ(failure, outOfMemory);
   EXPECT_TRUE(key.installed.empty());
   EXPECT_EQ(console_.str(), recordLine());
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" + recordLogLine());
@@ -616,20 +638,25 @@ TEST_F(UpdatePass, MemoryThatRunsOutInTheListingEndsTheRunWithTheRecordStored) {
 
 // Failures that end the run before any file is looked at, with their exact messages.
 TEST_F(UpdatePass, UnusableUpdateInformationEndsTheRun) {
+  // The first line is the failure; the lines after it say that the key is untouched, and what to
+  // do: check the key, or tell its vendor of what it answered.
   const struct {
     Answer info;
     const char* message;
+    const char* advice;
   } cases[] = {
-      {{7, nullptr}, "Ошибка чтения данных с ключа -HASP Key not found\n"},
-      {{-1, nullptr}, "Ошибка чтения данных с ключа -Unknown error\n"},
+      {{7, nullptr}, "Ошибка чтения данных с ключа -HASP Key not found\n", keyUntouchedCheckTheKey},
+      {{-1, nullptr}, "Ошибка чтения данных с ключа -Unknown error\n", keyUntouchedCheckTheKey},
       {{0, nullptr},
-       " Ошибка  xml-структуры  в файле C2V в позиции 0 - No document element found\n"},
+       " Ошибка  xml-структуры  в файле C2V в позиции 0 - No document element found\n",
+       keyUntouchedTellTheVendor},
       {{0, "<hasp_info><haspscope>"},
-       " Ошибка  xml-структуры  в файле C2V в позиции 21 - Start-end tags mismatch\n"},
+       " Ошибка  xml-структуры  в файле C2V в позиции 21 - Start-end tags mismatch\n",
+       keyUntouchedTellTheVendor},
       {{0, "<hasp_info><haspscope/><haspscope><hasp id=\"1\"/></haspscope></hasp_info>"},
-       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n"},
+       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n", keyUntouchedTellTheVendor},
       {{0, "<hasp_info><haspscope><hasp id=\"\"/></haspscope></hasp_info>"},
-       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n"},
+       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n", keyUntouchedTellTheVendor},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
@@ -637,7 +664,7 @@ TEST_F(UpdatePass, UnusableUpdateInformationEndsTheRun) {
     key.infoAnswers = {c.info};
     addUpdate("u.v2c", update42);
 
-    EXPECT_EQ(run(), c.message);
+    EXPECT_EQ(run(), std::string(c.message) + c.advice);
     EXPECT_TRUE(key.installed.empty());
     EXPECT_TRUE(snapshots().empty());
   }
@@ -658,7 +685,8 @@ TEST_F(UpdatePass, KeyIdThatCannotNameTheC2vFileEndsTheRunBeforeAnyInstall) {
     addUpdate("u.v2c", std::string("<hasp_info><haspscope><vendor><hasp id=\"") + id +
                            "\"/></vendor></haspscope></hasp_info>");
 
-    EXPECT_EQ(run(), "Недопустимый id ключа\n");
+    EXPECT_EQ(run(), "Недопустимый id ключа: он не годится для имени файла C2V.\n" +
+                         std::string(keyUntouchedTellTheVendor));
     EXPECT_TRUE(key.installed.empty());
     EXPECT_TRUE(snapshots().empty());
   }
@@ -693,12 +721,14 @@ TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
   const std::string lines =
       " Прошло обновление из файла \"1-at-bound.v2c\"\n"
       " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\n"
+      "   Это не файл обновления ключа; запросите у поставщика новый файл.\n"
       " Прошло обновление из файла \"3-plain.v2c\"\n";
   EXPECT_EQ(console_.str(), lines + recordLine());
   EXPECT_EQ(logText(),
             " Ищется обновление для ключа с id=42\r\n"
             " Прошло обновление из файла \"1-at-bound.v2c\"\r\n"
             " Ошибка при обновлении из файла \"2-deep.v2c\" -Слишком глубокая вложенность XML\r\n"
+            "   Это не файл обновления ключа; запросите у поставщика новый файл.\r\n"
             " Прошло обновление из файла \"3-plain.v2c\"\r\n" +
                 recordLogLine());
   ASSERT_EQ(key.installed.size(), 2u);
@@ -758,6 +788,7 @@ TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
 
     const char* line =
         c.refused ? " Ошибка при обновлении из файла \"u.v2c\" -Слишком глубокая вложенность XML\n"
+                    "   Это не файл обновления ключа; запросите у поставщика новый файл.\n"
                   : " Прошло обновление из файла \"u.v2c\"\n";
     EXPECT_EQ(console_.str(), line + recordLine());
     EXPECT_EQ(key.installed.size(), c.refused ? 0u : 1u);
@@ -770,7 +801,8 @@ TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
 // is not taken through operator new, does not.
 const std::string twoMegabytes(2 << 20, 'x');
 const char bigFileOutOfMemory[] =
-    " Ошибка при обновлении из файла \"big.v2c\" -Недостаточно памяти\n";
+    " Ошибка при обновлении из файла \"big.v2c\" -Недостаточно памяти\n"
+    "   Закройте другие программы и запустите программу снова.\n";
 
 TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone) {
   key.infoAnswers = {{0, keyInfo}};
@@ -823,10 +855,13 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
   const std::string line =
       opensItsOwnFile ? " Прошло обновление из файла \"..\\x.v2c\"\n"
                       : " Ошибка при обновлении из файла \"..\\x.v2c\" -"
-                        "Не открыть файл: Windows не открывает файл по такому имени\n";
+                        "Не удалось открыть файл: Windows не открывает файл с таким именем\n"
+                        "   Дайте файлу другое имя, например update1.v2c, и запустите программу "
+                        "снова.\n";
   EXPECT_EQ(console_.str(), line + recordLine());
-  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" +
-                           line.substr(0, line.size() - 1) + "\r\n" + recordLogLine());
+  std::string logLines;
+  for (const char c : line) logLines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" + logLines + recordLogLine());
   if (opensItsOwnFile) {
     ASSERT_EQ(key.installed.size(), 1u);
     EXPECT_NE(key.installed[0].find("<own />"), std::string::npos) << key.installed[0];
@@ -865,7 +900,8 @@ TEST_P(UnconfirmedRecord, GoesUnderTheFirstOtherNameAndTheRunEndsNamingIt) {
   const std::string other = files[1].string();
   EXPECT_EQ(other, record.substr(0, record.size() - 4) + "_1.C2V");
   EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +
-                         "\"\nСостояние ключа сохранено в файле \"" + other + "\"\n");
+                         "\"\nСостояние ключа сохранено под другим именем, в файле\n\"" + other +
+                         "\".\nОтправьте поставщику этот файл.\n");
   // The installation is reported before the failure of its record.
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n"

@@ -41,6 +41,8 @@ std::string toWindows1251(const std::string& utf8) {
       result += static_cast<char>(code == 0x401 ? 0xA8 : 0xB8);
     } else if (code == 0x2116) {  // "№"
       result += static_cast<char>(0xB9);
+    } else if (code == 0x2014) {  // "—"
+      result += static_cast<char>(0x97);
     } else {
       result += '?';
     }
@@ -90,8 +92,32 @@ std::string installed(const std::string& file) {
   return u8" Прошло обновление из файла \"" + file + u8"\"\n";
 }
 
-std::string refused(const std::string& file, const std::string& statusText) {
-  return u8" Ошибка при обновлении из файла \"" + file + u8"\" -" + statusText + "\n";
+std::string refused(const std::string& file, const std::string& reason) {
+  const struct {
+    const char* reason;
+    const char* advice;
+  } advice[] = {
+      {"Update was already installed",
+       u8"   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n"},
+      {"Another update must be installed first",
+       u8"   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n"},
+      {"Update data consistency check failed",
+       u8"   Файл повреждён или изменён; запросите у поставщика новый.\n"},
+      {"Invalid update object", u8"   Файл повреждён или изменён; запросите у поставщика новый.\n"},
+      {"Key with specified ID was not found",
+       u8"   Обновление не подходит к этому ключу; сообщите об этом поставщику.\n"},
+      {"HASP Key not found", ""},
+      {u8"Слишком глубокая вложенность XML",
+       u8"   Это не файл обновления ключа; запросите у поставщика новый файл.\n"},
+      {u8"Недостаточно памяти", u8"   Закройте другие программы и запустите программу снова.\n"},
+      {u8"Не удалось открыть файл: Windows не открывает файл с таким именем",
+       u8"   Дайте файлу другое имя, например update1.v2c, и запустите программу снова.\n"},
+  };
+  std::string lines = u8" Ошибка при обновлении из файла \"" + file + u8"\" -" + reason + "\n";
+  for (const auto& known : advice) {
+    if (reason == known.reason) return lines + known.advice;
+  }
+  return lines + u8"   Сообщите об этой ошибке поставщику и приложите файл журнала.\n";
 }
 
 std::string logLines(const std::string& utf8Lines) {

@@ -15,7 +15,8 @@
 // A program under test: the environment variable of that name, else the build's own path.
 std::string programPath(const char* variable, const char* built);
 
-// UTF-8 text as Windows-1251: ASCII, the Russian alphabet and "№", which is all the tests use.
+// UTF-8 text as Windows-1251: ASCII, the Russian alphabet, "№" and "—", which is all the tests
+// use.
 std::string toWindows1251(const std::string& utf8);
 
 std::string escapedForRegex(const std::string& text);
@@ -40,9 +41,26 @@ inline constexpr char keyId[] = "123456789";
 std::string keyIdStart(const std::string& id = keyId);
 std::string keyIdLine(const std::string& id = keyId);
 
-// The report lines of an installation, in UTF-8.
+// The report lines of an installation, in UTF-8: the line of one that the key took; the line of
+// one that failed for `reason` (a status text of the key, or the program's own reason), and the
+// line after it that says what to do (none for a key that went away).
 std::string installed(const std::string& file);
-std::string refused(const std::string& file, const std::string& statusText);
+std::string refused(const std::string& file, const std::string& reason);
+
+// The lines that follow a failure and say what to do, in UTF-8.
+inline constexpr char keyUntouchedCheckTheKey[] =
+    u8"Ключ не изменялся.\nПроверьте, что ключ подключён, и запустите программу снова.\n";
+inline constexpr char keyUntouchedTellTheVendor[] =
+    u8"Ключ не изменялся.\nСообщите об ошибке поставщику ключа и приложите файл журнала.\n";
+inline constexpr char logOpenAdvice[] =
+    u8"Ключ не изменялся.\nДайте права на запись в папку программы и в этот файл и запустите\n"
+    u8"программу снова.\n";
+inline constexpr char c2vPlaceAdvice[] =
+    u8"Ключ не изменялся.\nПроверьте, что \"C2V\" является папкой, доступной для записи, и "
+    u8"запустите\nпрограмму снова.\n";
+inline constexpr char keyIdUnusable[] =
+    u8"Недопустимый id ключа: он не годится для имени файла C2V.\nКлюч не изменялся.\n"
+    u8"Сообщите об ошибке поставщику ключа и приложите файл журнала.\n";
 
 // The log's lines of one run after its header, from console-style UTF-8 to the Windows-1251
 // and CR LF that the log holds.

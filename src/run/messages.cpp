@@ -1,0 +1,193 @@
+#include "run/messages.h"
+
+#include <cstddef>
+
+namespace {
+
+// Lines of our own are short enough for a console window of 80 columns, where no path or file
+// name makes them longer. They hold no sign that the console's code page may lack (866 has no
+// dash): redirected output would show "?" in its place.
+const std::vector<MessageEntry> table = {
+    {Message::bannerTitle, " Утилита обновления ключа HASP Sentinel."},
+    {Message::bannerCopyright, " Copyright (c) {}"},
+    {Message::bannerVersion, "версия {} от {}"},
+    {Message::bannerFoldersV2c,
+     " Файлы обновления V2C должны располагаться в поддиректории \"V2C\","},
+    {Message::bannerFoldersC2v, " файлы снимка ключа C2V в поддиректории \"C2V\". "},
+    {Message::logName, "---- Лог файл :\"{}\" \n"},
+    {Message::keyIdLine, " Ищется обновление для ключа с id={}\n"},
+
+    {Message::programFolderNotFound,
+     "Не удалось определить папку программы.\n"
+     "Ключ не изменялся.\n"
+     "Скопируйте программу в папку, путь к которой состоит из латинских букв\n"
+     "и цифр, и запустите её оттуда.\n"},
+    {Message::lockWaiting,
+     " Программа уже запущена из этой папки; ожидание её окончания (не более {} с).\n"},
+    {Message::lockBusy,
+     "Другой запуск программы из этой папки не закончился за {} с.\n"
+     "Ключ не изменялся.\n"
+     "Дождитесь окончания другого запуска и запустите программу снова.\n"},
+    {Message::lockAbandoned, "Работа программы прервана; ключ не изменялся.\n"},
+    {Message::lockUnsupported,
+     "Не удалось заблокировать файл \"{}\":\n"
+     "файловая система не поддерживает блокировку.\n"
+     "Ключ не изменялся.\n"
+     "Запустите программу из папки на локальном диске.\n"},
+    {Message::lockUnavailable,
+     "Не удалось заблокировать файл \"{}\".\n"
+     "Ключ не изменялся.\n"
+     "Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
+     "программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
+     "этого файла или дайте нужные права и запустите программу снова.\n"},
+    {Message::logOpenFailed, "Не открыть на запись файл журнала "},
+    {Message::logOpenAdvice,
+     "Ключ не изменялся.\n"
+     "Дайте права на запись в папку программы и в этот файл и запустите\n"
+     "программу снова.\n"},
+    {Message::subdirectoryFailed,
+     "Попытка создания поддиректории \"{}\" завершилась неудачей.\n"
+     "Ключ не изменялся.\n"
+     "Дайте права на запись в папку программы и запустите программу снова.\n"},
+    {Message::v2cIsAFile,
+     "Вместо папки \"V2C\" найден файл \"{}\".\n"
+     "Ключ не изменялся.\n"
+     "Удалите или переименуйте этот файл и запустите программу снова.\n"},
+    {Message::v2cUnreadable,
+     "Не удалось прочитать папку \"{}\".\n"
+     "Ключ не изменялся.\n"
+     "Дайте права на чтение этой папки и запустите программу снова.\n"},
+
+    {Message::keyReadFailed, "Ошибка чтения данных с ключа -{}\n"},
+    {Message::keyUntouchedCheckTheKey,
+     "Ключ не изменялся.\n"
+     "Проверьте, что ключ подключён, и запустите программу снова.\n"},
+    {Message::c2vXmlBroken, " Ошибка  xml-структуры  в файле C2V в позиции {} - {}\n"},
+    {Message::c2vIdMissing, " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n"},
+    {Message::keyIdUnusable, "Недопустимый id ключа: он не годится для имени файла C2V.\n"},
+    {Message::keyUntouchedTellTheVendor,
+     "Ключ не изменялся.\n"
+     "Сообщите об ошибке поставщику ключа и приложите файл журнала.\n"},
+
+    {Message::c2vPlaceFailed,
+     "Не открыть на запись файл C2V \"{}\"\n"
+     "Ключ не изменялся.\n"
+     "Проверьте, что \"C2V\" является папкой, доступной для записи, и запустите\n"
+     "программу снова.\n"},
+    {Message::roomNoSpace,
+     "Не хватает места для файла C2V \"{}\".\n"
+     "Обновление из файла \"{}\" не устанавливалось.\n"
+     "Освободите место на диске и запустите программу снова.\n"},
+    {Message::roomFailed,
+     "Не удалось выделить место для файла C2V \"{}\": {}.\n"
+     "Обновление из файла \"{}\" не устанавливалось.\n"
+     "Проверьте диск и запустите программу снова.\n"},
+    {Message::roomErrorInputOutput, "ошибка ввода-вывода ({})"},
+    {Message::roomErrorAccessDenied, "нет доступа ({})"},
+    {Message::roomErrorReadOnly, "диск доступен только для чтения ({})"},
+    {Message::roomErrorOther, "системная ошибка ({})"},
+
+    {Message::installed, " Прошло обновление из файла \"{}\"\n"},
+    {Message::installFailed, " Ошибка при обновлении из файла \"{}\" -{}\n"},
+    {Message::unopenableName, "Не удалось открыть файл: Windows не открывает файл с таким именем"},
+    {Message::unopenableNameAdvice,
+     "   Дайте файлу другое имя, например update1.v2c, и запустите программу снова.\n"},
+    {Message::tooDeeplyNested, "Слишком глубокая вложенность XML"},
+    {Message::tooDeeplyNestedAdvice,
+     "   Это не файл обновления ключа; запросите у поставщика новый файл.\n"},
+    {Message::fileOutOfMemory, "Недостаточно памяти"},
+    {Message::fileOutOfMemoryAdvice,
+     "   Закройте другие программы и запустите программу снова.\n"},
+    {Message::adviceAlreadyInstalled,
+     "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n"},
+    {Message::adviceEarlierUpdateFirst,
+     "   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n"},
+    {Message::adviceDamagedUpdate,
+     "   Файл повреждён или изменён; запросите у поставщика новый.\n"},
+    {Message::adviceUpdateNotForThisKey,
+     "   Обновление не подходит к этому ключу; сообщите об этом поставщику.\n"},
+    {Message::adviceTellTheVendor,
+     "   Сообщите об этой ошибке поставщику и приложите файл журнала.\n"},
+
+    {Message::recordLine, " Состояние ключа записано в файл \"{}\"\n"},
+    {Message::recordWriteFailed, "Ошибка записи в файл C2V \"{}\"\n"},
+    {Message::recordPlaceFailed, "Не открыть на запись файл C2V \"{}\"\n"},
+    {Message::recordNotConfirmed, "Ошибка записи в файл C2V \"{}\"\n"},
+    {Message::recordRefused, "Не открыть на запись файл C2V \"{}\"\n"},
+    {Message::recordKeptElsewhere,
+     "Состояние ключа сохранено под другим именем, в файле\n"
+     "\"{}\".\n"
+     "Отправьте поставщику этот файл.\n"},
+    {Message::rerunToRecordAfterWrite,
+     "Освободите место на диске и запустите программу снова:\n"
+     "она запишет текущее состояние ключа.\n"},
+    {Message::rerunToRecordAfterPlace,
+     "Дайте права на запись в папку \"C2V\" и запустите программу снова:\n"
+     "она запишет текущее состояние ключа.\n"},
+
+    {Message::keyInstalledWithoutState,
+     "Обновление из файла \"{}\" установлено, но ключ не сообщил своё новое\n"
+     "состояние.\n"},
+    {Message::keyInstallOutcomeUnknown,
+     "Установилось ли обновление из файла \"{}\", неизвестно.\n"},
+    {Message::keyLastConfirmedState,
+     "Последнее подтверждённое ключом состояние записано в файл\n"
+     "\"{}\".\n"},
+    {Message::keyCheckAndRerun,
+     "Проверьте, что ключ подключён, и запустите программу снова:\n"
+     "она запишет текущее состояние ключа.\n"},
+    {Message::keyCameBack,
+     "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
+     "Запустите программу снова, чтобы установить их.\n"},
+
+    {Message::interrupted,
+     "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
+     "Запустите программу снова, чтобы установить их.\n"},
+    {Message::interruptedNothingLeft,
+     "Работа программы прервана; все файлы обновления уже обработаны.\n"},
+    {Message::outOfMemory,
+     "Недостаточно памяти\n"
+     "Закройте другие программы и запустите программу снова.\n"},
+    {Message::closingPrompt,
+     " Нажмите любую клавишу, чтобы закрыть окно (через 5 минут оно закроется само)."},
+};
+
+}  // namespace
+
+const std::vector<MessageEntry>& messageTable() { return table; }
+
+std::string messageText(Message message, std::initializer_list<std::string> values) {
+  const char* text = table[static_cast<std::size_t>(message)].text;
+  std::string result;
+  const std::string* value = values.begin();
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (c[0] == '{' && c[1] == '}' && value != values.end()) {
+      result += *value++;
+      ++c;
+    } else {
+      result += *c;
+    }
+  }
+  return result;
+}
+
+std::string installAdvice(KeyStatus status) {
+  if (meansKeyIsGone(status)) return "";
+  switch (status) {
+    case 54:  // Update was already installed
+    case 65:  // Specified V2C update already installed in the LLM
+      return messageText(Message::adviceAlreadyInstalled);
+    case 55:  // Another update must be installed first
+      return messageText(Message::adviceEarlierUpdateFirst);
+    case 17:  // Invalid update object
+    case 19:  // Update data consistency check failed
+      return messageText(Message::adviceDamagedUpdate);
+    case 18:  // Key with specified ID was not found
+    case 20:  // Update not supported by this key
+    case 21:  // Update counter mismatch
+    case 44:  // Update installation not allowed
+      return messageText(Message::adviceUpdateNotForThisKey);
+    default:
+      return messageText(Message::adviceTellTheVendor);
+  }
+}

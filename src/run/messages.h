@@ -1,0 +1,112 @@
+// Every text that the program writes to the console and the log, in one table: the banner, the
+// report lines, and each failure with what an administrator can do about it. Kept in one place so
+// that the administrators' guide can be held against it: a test fails when a text of the table
+// has no entry there.
+//
+// Texts are Windows-1251, as the log stores them. "{}" stands for a value that the caller fills
+// in, in order: a path, a file name, a status text, a number. A text that ends a line ends with
+// '\n'. The lines that the program has always written (the banner, the report lines, the first
+// line of each failure) stay as they are, byte for byte: logs that sites keep, and scripts that
+// read them, search for them. Where such a line does not say what to do, the lines after it do.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "keyaccess/key_status.h"
+
+enum class Message {
+  // The banner and the run's first lines.
+  bannerTitle,
+  bannerCopyright,
+  bannerVersion,
+  bannerFoldersV2c,
+  bannerFoldersC2v,
+  logName,
+  keyIdLine,
+
+  // Before the key is asked: the program's folder, its lock, its log and working folders.
+  programFolderNotFound,
+  lockWaiting,
+  lockBusy,
+  lockAbandoned,
+  lockUnsupported,
+  lockUnavailable,
+  logOpenFailed,
+  logOpenAdvice,
+  subdirectoryFailed,
+  v2cIsAFile,
+  v2cUnreadable,
+
+  // What the key says of itself.
+  keyReadFailed,
+  keyUntouchedCheckTheKey,
+  c2vXmlBroken,
+  c2vIdMissing,
+  keyIdUnusable,
+  keyUntouchedTellTheVendor,
+
+  // The C2V file's place and the room for each record.
+  c2vPlaceFailed,
+  roomNoSpace,
+  roomFailed,
+  roomErrorInputOutput,
+  roomErrorAccessDenied,
+  roomErrorReadOnly,
+  roomErrorOther,
+
+  // Each update file's turn.
+  installed,
+  installFailed,
+  unopenableName,
+  unopenableNameAdvice,
+  tooDeeplyNested,
+  tooDeeplyNestedAdvice,
+  fileOutOfMemory,
+  fileOutOfMemoryAdvice,
+  adviceAlreadyInstalled,
+  adviceEarlierUpdateFirst,
+  adviceDamagedUpdate,
+  adviceUpdateNotForThisKey,
+  adviceTellTheVendor,
+
+  // The records after installations.
+  recordLine,
+  recordWriteFailed,
+  recordPlaceFailed,
+  recordNotConfirmed,
+  recordRefused,
+  recordKeptElsewhere,
+  rerunToRecordAfterWrite,
+  rerunToRecordAfterPlace,
+
+  // A key that goes away.
+  keyInstalledWithoutState,
+  keyInstallOutcomeUnknown,
+  keyLastConfirmedState,
+  keyCheckAndRerun,
+  keyCameBack,
+
+  // The run's end.
+  interrupted,
+  interruptedNothingLeft,
+  outOfMemory,
+  closingPrompt,
+};
+
+// The text of `message` with its "{}" filled by `values` in order (missing values leave the
+// "{}" as it is, surplus ones are not used).
+std::string messageText(Message message, std::initializer_list<std::string> values = {});
+
+// The line after an installation's failure line that says what to do about `status`; empty
+// where the failure needs no line of its own (the key went away: the run's end says it).
+std::string installAdvice(KeyStatus status);
+
+struct MessageEntry {
+  Message message;
+  const char* text;
+};
+
+// Every entry of the table, in the order above.
+const std::vector<MessageEntry>& messageTable();
