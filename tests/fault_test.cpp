@@ -100,7 +100,10 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
 // and a mebibyte: about 1,049,000 bytes) fits, the room after the second (twice a state of about
 // 3.8 KB, which the first update's 100 features make, and a mebibyte: about 1,056,000) does not.
 // The first update is installed and recorded, the second is not tried, and the run ends with exit
-// code 1; the C2V file holds the key's state.
+// code 1; the C2V file holds the key's state. The limit is tied to the room's size, which
+// KeyRecord::roomFor makes and UpdatePass.EachInstallationFindsTheStateBeforeItRecordedAndRoomFor-
+// TheNext pins in figures: a change of the room asks for a new limit here, and this test fails
+// until it has one.
 TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
   issue("u1.v2c", hundredFeatures());
@@ -231,7 +234,8 @@ TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
   writeBytes(app_ / "keyfreshen.log", earlierLog);
   issue("u.v2c", {"--feature", "5"});
   ProcessOptions options;
-  // Above the C2V file's room (twice a state of some hundred bytes and a mebibyte), below the log.
+  // Above the C2V file's room (twice a state of some hundred bytes and a mebibyte, KeyRecord::roomFor,
+  // pinned in figures by the update pass's tests), below the log.
   options.fileSizeLimit = 1100000;
 
   const ProcessResult result = run(options);

@@ -1,6 +1,7 @@
-// ErrorFile: a failure that ends the run. Thrown by value wherever a step of the run cannot go
-// on, and caught by reference in the run frame only, which reports it on the console and in the
-// log.
+// ErrorFile is the exception of a failure that ends the run, not a file: thrown by value wherever
+// a step of the run cannot go on, and caught by reference in the run frame only, which reports it
+// on the console and in the log and ends the run with exit code 1. It names a file only where the
+// failure concerns one (the log). The name is the one that the program's design gives it.
 #pragma once
 
 #include <string>
