@@ -39,6 +39,10 @@ class OutputFile {
   void openStream();
   void close();
 
+  // The platform's fopen of `path` with `mode`; null when it cannot be opened. On Windows a file
+  // that another program holds against this opening for a moment is waited for (held_files.h).
+  static std::FILE* openFile(const std::string& path, const std::string& mode);
+
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file
   // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done
   // by hand where the library has no text mode and stored there in one system write, so that

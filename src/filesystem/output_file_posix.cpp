@@ -23,6 +23,10 @@ std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count) {
 
 }  // namespace
 
+std::FILE* OutputFile::openFile(const std::string& path, const std::string& mode) {
+  return std::fopen(path.c_str(), mode.c_str());
+}
+
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string& mode, const void* data,
                                    std::size_t count) {
   const char* bytes = static_cast<const char*>(data);

@@ -1,5 +1,24 @@
-// Writing on Windows: the C runtime's text mode turns each line feed into CR LF itself.
+// Opening and writing on Windows: the C runtime's text mode turns each line feed into CR LF itself.
 #include "filesystem/output_file.h"
+
+#include <stdlib.h>
+
+#include "filesystem/held_files_win32.h"
+
+// The C runtime opens the file sharing reading and writing, so that only a holder that keeps
+// writers out (one that opened the log sharing reading only) makes this wait; it keeps the
+// system's error of a failed opening in _doserrno.
+std::FILE* OutputFile::openFile(const std::string& path, const std::string& mode) {
+  std::FILE* stream = nullptr;
+  tryWhileHeld(
+      [&] {
+        _doserrno = 0;
+        stream = std::fopen(path.c_str(), mode.c_str());
+        return stream ? HeldFileTry::done : outcomeOfOpeningFailure(_doserrno, path);
+      },
+      [&] { return path; });
+  return stream;
+}
 
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const void* data,
                                    std::size_t count) {
