@@ -93,10 +93,32 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
   throw ErrorFile(message.str());
 }
 
+// The bound in whole seconds, rounded up, as the word to the user states it.
+long long wholeSecondsOf(std::chrono::milliseconds bound) {
+  return (bound.count() + 999) / 1000;
+}
+
 }  // namespace
 
+HeldFileWaiting heldFileWaitingOfRun(std::ostream& console, OutputFile& log,
+                                     const bool& logTakesLines, std::chrono::milliseconds bound) {
+  HeldFileWaiting waiting;
+  waiting.bound = bound;
+  waiting.onLongWait = [&console, &log, &logTakesLines](const std::string& path,
+                                                        std::chrono::milliseconds limit) {
+    std::ostringstream line;
+    line << " Файл \"" << toWindows1251Name(path)
+         << "\" занят другой программой (например, антивирусом); ожидание не более "
+         << wholeSecondsOf(limit) << " с." << '\n';
+    if (logTakesLines && path != log.path()) log.write(line.str().data(), line.str().size());
+    console << line.str() << std::flush;
+  };
+  return waiting;
+}
+
 int runKeyfreshen(const char* programPath, std::ostream& console,
-                  std::chrono::milliseconds lockWaitBound) {
+                  std::chrono::milliseconds lockWaitBound,
+                  std::chrono::milliseconds heldFileWaitBound) {
   printBanner(console);
 
   // Every file of the run is placed from this one folder, found once and in one way: argument
@@ -110,15 +132,21 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
     console << report << std::endl;
     return 1;
   }
-  return runInProgramFolder(folder, console, lockWaitBound);
+  return runInProgramFolder(folder, console, lockWaitBound, heldFileWaitBound);
 }
 
 int runInProgramFolder(const std::string& folder, std::ostream& console,
-                       std::chrono::milliseconds lockWaitBound) {
+                       std::chrono::milliseconds lockWaitBound,
+                       std::chrono::milliseconds heldFileWaitBound) {
   OutputFile log(folder.c_str(), logName);
   std::ostringstream logLine;
   logLine << "---- Лог файл :\"" << toWindows1251Name(log.path()) << "\" " << '\n';
   console << logLine.str() << std::flush;
+
+  // Until the run holds its lock and has opened the log, another run may be writing to it.
+  bool logTakesLines = false;
+  const ScopedHeldFileWaiting waiting(
+      heldFileWaitingOfRun(console, log, logTakesLines, heldFileWaitBound));
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -128,6 +156,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
+      logTakesLines = true;
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);

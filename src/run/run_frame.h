@@ -6,6 +6,19 @@
 #include <ostream>
 #include <string>
 
+#include "filesystem/held_files.h"
+
+class OutputFile;
+
+// How long the program's own runs wait at most for another run in their folder to end.
+inline constexpr std::chrono::seconds programLockWaitBound{60};
+
+// How long the program's own runs wait at most for one of their files that another program holds
+// for a moment (held_files.h): a scanner, the search indexer or a sync client holds a file it has
+// just seen for well under a second, a backup for a few; half a minute outlasts them many times
+// over, and an administrator who watches the run is told at once how long it may wait.
+inline constexpr std::chrono::seconds programHeldFileWaitBound{30};
+
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
 // that holds the running file, see programFolder), writing the console text to `console` in
 // Windows-1251, as the log gets it (the program's `console` is a stream over a ConsoleWriter,
@@ -14,12 +27,24 @@
 //
 // One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the
 // log from before its log header to the end. A run that finds it held says that it waits and
-// waits at most `lockWaitBound` (the program's own runs: 60 s), then ends with exit code 1
+// waits at most `lockWaitBound` (programLockWaitBound), then ends with exit code 1
 // before it has written to the log or asked the key.
+//
+// Each operation on a file of the run that another program holds for a moment waits at most
+// `heldFileWaitBound` for it (heldFileWaitingOfRun).
 int runKeyfreshen(const char* programPath, std::ostream& console,
-                  std::chrono::milliseconds lockWaitBound = std::chrono::seconds(60));
+                  std::chrono::milliseconds lockWaitBound = programLockWaitBound,
+                  std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
 // The run after the banner, with every file placed in `folder` (absolute, ending in its
 // separator), the program folder that runKeyfreshen has found.
 int runInProgramFolder(const std::string& folder, std::ostream& console,
-                       std::chrono::milliseconds lockWaitBound);
+                       std::chrono::milliseconds lockWaitBound,
+                       std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
+
+// The run's waiting for a file that another program holds: at most `bound`, and a wait that
+// lasts longer than a moment is told in a line on `console`, and in `log` while `logTakesLines`
+// is true (the run's lock held and the log opened), unless the file is the log itself, which
+// takes no line while it is held.
+HeldFileWaiting heldFileWaitingOfRun(std::ostream& console, OutputFile& log,
+                                     const bool& logTakesLines, std::chrono::milliseconds bound);
