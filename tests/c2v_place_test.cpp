@@ -179,11 +179,12 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   }
 }
 
-// The temporary files that earlier runs cut short left in "C2V" (empty, partial or holding an
-// older state) are no records to send: once a run has stored its own record it removes them, the
-// leftovers of earlier versions (a process id in place of the random part) included. It removes
-// nothing else: not the C2V files, not other ".tmp" files, not what a link of such a name points
-// to, and no folder.
+// The temporary files that earlier runs cut short left in "C2V" for this key (empty, partial or
+// holding an older state) are no records to send once a run has stored a newer record of the key:
+// it removes them, the leftovers of earlier versions (a process id in place of the random part)
+// included. It removes nothing else: not the C2V files, not other ".tmp" files, not another key's
+// (a run that could not place its record keeps it so and names it as the file to send), not one
+// stamped later than its own record, not what a link of such a name points to, and no folder.
 TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
   issue("update1.v2c");
   const fs::path c2v = app_ / "C2V";
@@ -195,8 +196,15 @@ TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
       keyId + std::string("_250101-120001.C2V.fedcba9876543210.tmp"),  // a run that stored nothing
   };
   for (const std::string& name : leftovers) writeBytes(c2v / name, "<hasp_info>partial");
-  const std::vector<std::string> others = {"notes.tmp", earlier + ".tmp", "x.V2C.0123.tmp",
-                                           earlier + ".0123.tmp.bak"};
+  const std::vector<std::string> others = {
+      "notes.tmp", earlier + ".tmp", "x.V2C.0123.tmp", earlier + ".0123.tmp.bak",
+      // Other keys' records, kept by runs that could not place them: the key ids differ from this
+      // key's by a digit more, a digit less, and a part after an underscore.
+      "1234567890_250101-120000.C2V.0123456789abcdef.tmp",
+      "23456789_250101-120000.C2V.0123456789abcdef.tmp",
+      "123456789_7_250101-120000.C2V.0123456789abcdef.tmp",
+      // Stamped after this run's own record (a clock set back since).
+      "123456789_991231-235959.C2V.0123456789abcdef.tmp"};
   for (const std::string& name : others) writeBytes(c2v / name, "not ours");
   fs::create_directory(c2v / (keyId + std::string("_250101-120002.C2V.abcd.tmp")));
   const std::string victim = (scratch_ / "victim").string();

@@ -269,16 +269,51 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
   }
 }
 
-// A plain file named "V2C" counts as the subdirectory and holds no updates.
-TEST_F(EndToEnd, PlainFileNamedV2cGivesNoUpdates) {
+// A "V2C" that is no folder, or one that cannot be listed, would look like a folder without
+// updates, and the run would end as a success with nothing installed. It ends the run before the
+// key is asked, naming the entry and what to do.
+TEST_F(EndToEnd, V2cThatIsNoFolderEndsTheRunBeforeTheKeyIsAsked) {
   writeBytes(app_ / "V2C", "not a folder");
   const std::string stateBefore = keyState();
 
   const ProcessResult result = run();
 
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
-  EXPECT_EQ(onlySnapshot(), stateBefore);
+  const std::string report = u8"Вместо папки \"V2C\" найден файл \"" + (app_ / "V2C").string() +
+                             u8"\".\nКлюч не изменялся.\nУдалите или переименуйте этот файл и "
+                             u8"запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
+  EXPECT_TRUE(logIs(log(), {report + "\r\n"}));
+  EXPECT_TRUE(snapshotNames().empty());
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(readBytes(app_ / "V2C"), "not a folder");
+}
+
+// The same for a folder that the user cannot list: an ordinary user (root lists every folder).
+TEST_F(EndToEnd, V2cThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
+  if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  // The ordinary user may use everything else: the program's folder, the key and its folder.
+  for (const fs::path& folder : {scratch_.root(), app_}) fs::permissions(folder, fs::perms::all);
+  fs::permissions(keyFile_, fs::perms::owner_read | fs::perms::owner_write |
+                                fs::perms::group_read | fs::perms::group_write |
+                                fs::perms::others_read | fs::perms::others_write);
+  fs::permissions(app_ / "V2C", fs::perms::none);
+  ProcessOptions options;
+  options.asOrdinaryUser = true;
+
+  const ProcessResult result = run(options);
+  fs::permissions(app_ / "V2C", fs::perms::owner_all);
+
+  const std::string report = u8"Не удалось прочитать папку \"" + (app_ / "V2C").string() +
+                             u8"\".\nКлюч не изменялся.\nДайте права на чтение этой папки и "
+                             u8"запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
+  EXPECT_TRUE(logIs(log(), {report + "\r\n"}));
+  EXPECT_TRUE(snapshotNames().empty());
+  EXPECT_EQ(keyState(), stateBefore);
 }
 
 TEST_F(EndToEnd, StartedFromAnotherDirectoryEverythingLandsBesideTheProgram) {

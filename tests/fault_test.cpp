@@ -162,24 +162,93 @@ TEST_F(Faults, CtrlCDuringAnInstallationEndsTheRunWithItsRecord) {
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
-// The log is opened and then takes no line (every write to a full device fails): the run does
-// its job all the same.
+// The log is opened and then takes no line: it has grown past the file-size limit, so every
+// append fails (SIGXFSZ is ignored, so the write fails rather than ending the program). The run
+// does its job all the same, and the log stays as it was.
 TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
-  const std::string fullDevice = fullDevicePath();
-  if (fullDevice.empty()) GTEST_SKIP() << "no device that is always full here";
-  if (!makeSymbolicLink(fullDevice, app_ / "keyfreshen.log")) {
-    GTEST_SKIP() << "symbolic links cannot be made here";
-  }
+  if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
+  const std::string earlierLog(1200000, 'x');
+  writeBytes(app_ / "keyfreshen.log", earlierLog);
   issue("u.v2c", {"--feature", "5"});
+  ProcessOptions options;
+  // Above the C2V file's room (twice a state of some hundred bytes and a mebibyte), below the log.
+  options.fileSizeLimit = 1100000;
 
-  const ProcessResult result = run();
+  const ProcessResult result = run(options);
 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
-  EXPECT_TRUE(fs::is_symlink(app_ / "keyfreshen.log"));
+  EXPECT_EQ(readBytes(app_ / "keyfreshen.log"), earlierLog);
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
+}
+
+// Something other than a plain file at the log's name: a FIFO would hold the opening until a
+// reader came (and Ctrl+C could not end that wait), a device would take the lines where nobody
+// reads them. The log is refused at once, as a log that cannot be opened, and the key is not
+// asked.
+TEST_F(Faults, LogThatIsNoPlainFileEndsTheRunAtOnce) {
+  const struct {
+    const char* what;
+    bool (*make)(const fs::path& log);
+  } cases[] = {
+      {"a FIFO", [](const fs::path& log) { return makeFifo(log); }},
+      {"a link to a FIFO",
+       [](const fs::path& log) {
+         return makeFifo(log.parent_path().parent_path() / "log-fifo") &&
+                makeSymbolicLink("../log-fifo", log);
+       }},
+      {"a link to a device",
+       [](const fs::path& log) {
+         return !fullDevicePath().empty() && makeSymbolicLink(fullDevicePath(), log);
+       }},
+  };
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  const fs::path logPath = app_ / "keyfreshen.log";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.make(logPath)) GTEST_SKIP() << c.what << " cannot be made here";
+    ProcessOptions options;
+    options.timeoutSeconds = hangTimeoutSeconds;
+
+    const ProcessResult result = run(options);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) +
+                                       u8"Не открыть на запись файл журнала  Файл=\"" +
+                                       logPath.string() + u8"\"\r\n\n"));
+    EXPECT_FALSE(fs::exists(app_ / "C2V"));
+    EXPECT_EQ(keyState(), stateBefore);
+    fs::remove(logPath);
+  }
+}
+
+// The room for the record that follows an installation cannot be made for an error of the disk
+// (strace makes fallocate fail with EIO): the run stops before that installation and names the
+// error, rather than asking for space that is there.
+TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  ProcessOptions options;
+  options.program = straceProgram();
+  options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fallocate:error=EIO",
+                       program_.string()};
+
+  const ProcessResult result = run(options);
+
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string failure =
+      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"\": ошибка ввода-вывода (EIO).\nОбновление из файла \"u.v2c\" не устанавливалось; "
+      u8"проверьте диск и запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), stateBefore);
 }
 
 // Entries of "V2C" that are listed (they are no directories) but cannot be loaded as a file. A

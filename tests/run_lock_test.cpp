@@ -73,6 +73,11 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
            fs::create_directory(lock);
          }
        }},
+      // Opening it would wait for a writer that never comes.
+      {"a FIFO in the lock file's place",
+       [](const fs::path& lock, const fs::path&) {
+         if (!makeFifo(lock)) fs::create_directory(lock);
+       }},
   };
   issue("u.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();
@@ -81,7 +86,9 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
     const fs::path lock = app_ / "keyfreshen.lock";
     c.make(lock, scratch_.root());
 
-    const ProcessResult result = run();
+    ProcessOptions options;
+    options.timeoutSeconds = 30;
+    const ProcessResult result = run(options);
 
     const std::string report = u8"Не получить блокировку файла \"" + lock.string() + u8"\"\n" +
         u8"Ключ не изменялся. Файл блокировки должен быть обычным файлом, доступным для чтения "
@@ -95,6 +102,30 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
     EXPECT_EQ(keyState(), stateBefore);
     fs::remove_all(lock);
   }
+}
+
+// A file system that takes no locks at all (some network shares; strace makes flock fail with
+// ENOLCK): the run ends before the key is asked, and says what helps.
+TEST_F(EndToEnd, LockThatTheFileSystemCannotTakeEndsTheRunAndSaysWhatHelps) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  issue("u.v2c", {"--counter", "1"});
+  const std::string stateBefore = keyState();
+  ProcessOptions options;
+  options.program = straceProgram();
+  options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK",
+                       program_.string()};
+
+  const ProcessResult result = run(options);
+
+  const std::string report = u8"Не удалось заблокировать файл \"" +
+                             (app_ / "keyfreshen.lock").string() +
+                             u8"\": файловая система не поддерживает блокировку.\n"
+                             u8"Ключ не изменялся. Запустите программу из папки на локальном "
+                             u8"диске.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
+  EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
+  EXPECT_EQ(keyState(), stateBefore);
 }
 
 }  // namespace

@@ -6,12 +6,21 @@
 
 // The path of the subdirectory `name` in `folder` (placed as pathBesideExecutable places it, with
 // the platform's separators), when it was created or an entry of that name already exists; an
-// empty string on every other failure. A plain file of that name counts as existing.
+// empty string on every other failure. Any entry of that name counts as existing, a plain file
+// too: whether it serves as a folder is the caller's to ask (folderAccess).
 std::string ensureSubdirectory(const char* folder, const std::string& name);
 
 // Creates one directory with default security. True when it was created or an entry of that
 // name already exists.
 bool createDirectoryOrExisting(const std::string& path);
+
+// Whether the entry at `path` (links followed) is a folder whose entries can be listed.
+enum class FolderAccess {
+  listable,
+  notAFolder,  // a plain file or anything else that is no folder
+  unreadable,  // a folder that cannot be listed (no permission), or nothing to be found there
+};
+FolderAccess folderAccess(const std::string& path);
 
 struct DirectoryEntry {
   // The entry's name for messages, without directory, in Windows-1251 (toWindows1251Name on

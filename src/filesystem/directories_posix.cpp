@@ -76,3 +76,11 @@ bool isPlainFile(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
+
+FolderAccess folderAccess(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return FolderAccess::unreadable;
+  if (!S_ISDIR(status.st_mode)) return FolderAccess::notAFolder;
+  const std::unique_ptr<DIR, DirectoryCloser> reader(opendir(path.c_str()));
+  return reader ? FolderAccess::listable : FolderAccess::unreadable;
+}

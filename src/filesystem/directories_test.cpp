@@ -77,6 +77,28 @@ bool isDirectoryNamed(const std::vector<DirectoryEntry>& entries, const std::str
 
 }  // namespace
 
+// Whether an entry serves as a folder of update files. (A folder that its user may not list is
+// an end-to-end test, as an ordinary user.)
+TEST(FolderAccess, TellsAListableFolderFromAFileAndFromNothing) {
+  const TestFolder folder;
+  const std::string empty = folder.makeDirectory("empty");
+  const std::string full = folder.makeDirectory("full");
+  folder.writeFile("full/u.v2c", "");
+  const struct {
+    std::string path;
+    FolderAccess access;
+  } cases[] = {
+      {empty, FolderAccess::listable},
+      {full, FolderAccess::listable},
+      {full + "/", FolderAccess::listable},
+      {folder.writeFile("file", "x"), FolderAccess::notAFolder},
+      {folder.pathOf("missing"), FolderAccess::unreadable},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(folderAccess(c.path), c.access) << c.path;
+  }
+}
+
 TEST(FindEntries, StarDeliversEveryEntryWithItsKind) {
   TestFolder folder;
   folder.writeFile("a.v2c", "a");

@@ -127,3 +127,19 @@ bool isPlainFile(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES &&
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
+
+// A folder's listing holds "." and ".." at least, so a listing that finds nothing at all could
+// not be made.
+FolderAccess folderAccess(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderAccess::unreadable;
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderAccess::notAFolder;
+  std::string search = path;
+  if (!search.empty() && search.back() != '\\' && search.back() != '/') search += '\\';
+  search += '*';
+  WIN32_FIND_DATAA found;
+  const HANDLE listing = FindFirstFileA(search.c_str(), &found);
+  if (listing == INVALID_HANDLE_VALUE) return FolderAccess::unreadable;
+  FindClose(listing);
+  return FolderAccess::listable;
+}

@@ -9,17 +9,21 @@ namespace {
 // nothing while it waits.
 constexpr std::chrono::milliseconds retryInterval(100);
 
-ExclusiveFileLock::State stateAfter(bool taken, bool refused) {
-  if (taken) return ExclusiveFileLock::State::held;
-  return refused ? ExclusiveFileLock::State::unavailable : ExclusiveFileLock::State::busy;
-}
-
 }  // namespace
+
+ExclusiveFileLock::State ExclusiveFileLock::stateAfter(Attempt attempt) {
+  switch (attempt) {
+    case Attempt::taken: return State::held;
+    case Attempt::busy: return State::busy;
+    case Attempt::unsupported: return State::unsupported;
+    case Attempt::refused: break;
+  }
+  return State::unavailable;
+}
 
 ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, Wait wait) {
   if (!openLockFile(lockPath)) return;
-  const Attempt attempt = lockOnce(wait == Wait::untilFree);
-  state_ = stateAfter(attempt == Attempt::taken, attempt == Attempt::refused);
+  state_ = stateAfter(lockOnce(wait == Wait::untilFree));
 }
 
 // The system's own waiting lock has no bound on POSIX (flock), so the bounded wait tries again
@@ -34,7 +38,7 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, std::chrono::m
   for (;;) {
     const Attempt attempt = lockOnce(false);
     if (attempt != Attempt::busy) {
-      state_ = stateAfter(attempt == Attempt::taken, attempt == Attempt::refused);
+      state_ = stateAfter(attempt);
       return;
     }
     if (!announced) {

@@ -14,7 +14,8 @@ class ExclusiveFileLock {
     held,
     busy,         // another holder kept it: past the bound, or at once without waiting
     unavailable,  // the lock file could not be opened or created, is no plain file, or the
-                  // system refused the lock
+                  // system refused the lock for another reason
+    unsupported,  // the file system of the lock file takes no locks (some network shares)
     abandoned,    // the waiting was given up on request before the lock came free
   };
 
@@ -26,7 +27,8 @@ class ExclusiveFileLock {
 
   // Takes the lock, waiting as `wait` says. The file is created when missing and stays
   // afterwards: removing it would let a waiting holder and a newcomer lock two different files.
-  // It is opened for reading only, never through a symbolic link, and must be a plain file; while
+  // It is opened for reading only, never through a symbolic link, and must be a plain file (a
+  // FIFO or a device at its name is refused without waiting for a writer); while
   // it is open nobody can delete it on Windows (on POSIX a deleted lock file cannot be told from
   // a missing one, and only the folder's permissions keep others from deleting it).
   ExclusiveFileLock(const std::string& lockPath, Wait wait);
@@ -47,7 +49,8 @@ class ExclusiveFileLock {
   State state() const { return state_; }
 
  private:
-  enum class Attempt { taken, busy, refused };
+  enum class Attempt { taken, busy, refused, unsupported };
+  static State stateAfter(Attempt attempt);
 
   // The platform's half: opening the lock file (false when it cannot be opened or created),
   // one try at the lock (waiting for it when `wait` is true), and closing, which lets the lock go.

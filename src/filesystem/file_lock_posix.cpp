@@ -9,10 +9,14 @@
 
 namespace {
 
+// O_NONBLOCK: a FIFO at the name would hold the opening until a writer came, and Ctrl+C could not
+// end that wait (the call is restarted after the handler). Opened so, it is refused as no plain
+// file below; flock does not look at the flag.
 int openWithoutFollowing(const std::string& path, int flags) {
   int descriptor = -1;
   do {
-    descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | flags, 0666);
+    descriptor =
+        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
   } while (descriptor < 0 && errno == EINTR);
   return descriptor;
 }
@@ -51,7 +55,11 @@ ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
     result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (result != 0 && errno == EINTR);
   if (result == 0) return Attempt::taken;
-  return errno == EWOULDBLOCK ? Attempt::busy : Attempt::refused;
+  if (errno == EWOULDBLOCK) return Attempt::busy;
+  // A file system that takes no locks at all (some network shares): no other holder would be
+  // kept out there, whatever this run did.
+  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return Attempt::unsupported;
+  return Attempt::refused;
 }
 
 void ExclusiveFileLock::closeLockFile() { ::close(static_cast<int>(handle_)); }

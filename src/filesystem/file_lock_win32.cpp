@@ -39,7 +39,13 @@ ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
   OVERLAPPED start{};
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (LockFileEx(reinterpret_cast<HANDLE>(handle_), flags, 0, 1, 0, &start)) return Attempt::taken;
-  return GetLastError() == ERROR_LOCK_VIOLATION ? Attempt::busy : Attempt::refused;
+  switch (GetLastError()) {
+    case ERROR_LOCK_VIOLATION: return Attempt::busy;
+    // A file system or a share that takes no byte-range locks.
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION: return Attempt::unsupported;
+    default: return Attempt::refused;
+  }
 }
 
 void ExclusiveFileLock::closeLockFile() {

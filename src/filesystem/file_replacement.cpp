@@ -76,7 +76,10 @@ FileReplacement::FileReplacement(const std::string& targetPath, TemporaryName na
       created_ = true;
       return;
     }
-    if (outcome == NewFile::failed) break;
+    if (outcome == NewFile::failed) {
+      lastError_ = lastSystemError();
+      break;
+    }
   }
   handle_ = noHandle;
 }
@@ -91,20 +94,28 @@ FileReplacement::~FileReplacement() {
 bool FileReplacement::reserve(std::uint64_t size) {
   if (handle_ == noHandle) return false;
   textWhole_ = false;
-  return extendFileTo(handle_, size);
+  if (extendFileTo(handle_, size)) return true;
+  lastError_ = lastSystemError();
+  return false;
 }
 
 FileReplacement::Written FileReplacement::write(const std::string& bytes) {
   textWhole_ = false;
   if (handle_ == noHandle) return Written::notWhole;
-  if (!writeWholeFile(handle_, bytes)) return Written::notWhole;
+  if (!writeWholeFile(handle_, bytes)) {
+    lastError_ = lastSystemError();
+    return Written::notWhole;
+  }
   textWhole_ = true;
-  return flushToDisk(handle_) ? Written::whole : Written::notOnDisk;
+  if (flushToDisk(handle_)) return Written::whole;
+  lastError_ = lastSystemError();
+  return Written::notOnDisk;
 }
 
 bool FileReplacement::close() {
   if (handle_ == noHandle) return false;
   closedCleanly_ = closeFile(handle_);
+  if (!closedCleanly_) lastError_ = lastSystemError();
   handle_ = noHandle;
   return closedCleanly_;
 }

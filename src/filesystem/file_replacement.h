@@ -31,6 +31,24 @@ std::string temporaryNameFor(const std::string& path, const std::string& uniqueP
 // the extension), with any unique part: the leftovers of C2V files that runs cut short left.
 bool isTemporaryC2vName(const std::string& name);
 
+// Why a call of the platform's part below failed, as far as a message to the user needs it.
+struct SystemError {
+  enum class Kind {
+    none,
+    noSpace,      // the disk or the user's quota is full, or a file-size limit was met
+    inputOutput,  // the medium or the file system failed
+    accessDenied,
+    readOnly,     // a volume or medium mounted or made read-only
+    other,
+  };
+  Kind kind = Kind::none;
+  std::string code;  // the system's own name or number of the error ("EIO"; "1117" on Windows)
+};
+
+// The error of the platform's last failed call in this thread, read right after that call
+// returned failure (errno; GetLastError).
+SystemError lastSystemError();
+
 // One replacement of the file at a target path. The temporary file is made first, so that a
 // caller can make sure of the place before it does what the file is to record; it is removed
 // when the object ends, unless it was put in place or kept.
@@ -86,6 +104,9 @@ class FileReplacement {
   // what it holds.
   void keep() { kept_ = true; }
 
+  // Why the last step that failed failed; kind none while none has.
+  const SystemError& lastError() const { return lastError_; }
+
   const std::string& targetPath() const { return targetPath_; }
   const std::string& temporaryPath() const { return temporaryPath_; }
   // Where the text went: the target or the name given to putInPlaceAs; empty until then.
@@ -98,6 +119,7 @@ class FileReplacement {
   std::string temporaryPath_;
   std::string placedPath_;
   std::intptr_t handle_ = noHandle;
+  SystemError lastError_;
   bool created_ = false;
   bool textWhole_ = false;
   bool closedCleanly_ = true;

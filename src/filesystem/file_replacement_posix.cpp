@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -51,6 +53,7 @@ bool writeWholeFile(std::intptr_t handle, const std::string& bytes) {
     const ssize_t written = ::pwrite(descriptor, bytes.data() + done, bytes.size() - done,
                                      static_cast<off_t>(done));
     if (written < 0 && errno == EINTR) continue;
+    if (written == 0) errno = EIO;  // a file that takes nothing and says no more
     if (written <= 0) return false;
     done += static_cast<std::size_t>(written);
   }
@@ -68,6 +71,8 @@ bool extendFileTo(std::intptr_t handle, std::uint64_t size) {
   do {
     error = ::posix_fallocate(descriptorOf(handle), 0, static_cast<off_t>(size));
   } while (error == EINTR);
+  // posix_fallocate returns its error rather than setting errno.
+  if (error != 0) errno = error;
   return error == 0;
 }
 
@@ -99,6 +104,24 @@ bool renameAsNew(const std::string& source, const std::string& target) {
   }
   flushFolderOf(target);
   return true;
+}
+
+SystemError lastSystemError() {
+  const int error = errno;
+  SystemError described;
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: described.kind = SystemError::Kind::noSpace; break;
+    case EIO: described.kind = SystemError::Kind::inputOutput; break;
+    case EACCES:
+    case EPERM: described.kind = SystemError::Kind::accessDenied; break;
+    case EROFS: described.kind = SystemError::Kind::readOnly; break;
+    default: described.kind = SystemError::Kind::other; break;
+  }
+  const char* name = strerrorname_np(error);
+  described.code = name != nullptr ? name : std::to_string(error);
+  return described;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

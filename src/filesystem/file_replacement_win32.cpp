@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <random>
+#include <string>
 
 #include "filesystem/held_files_win32.h"
 
@@ -22,7 +23,7 @@ bool moveToEnd(HANDLE file, std::uint64_t size) {
 // FILE_FLAG_OPEN_REPARSE_POINT keeps the system from following one. Others may read the file
 // while it is written, but neither write nor delete it.
 NewFile createNewFile(const std::string& path, std::intptr_t& handle) {
-  bool nameTaken = false;
+  DWORD error = ERROR_SUCCESS;
   const auto create = [&] {
     const HANDLE file =
         CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
@@ -31,12 +32,15 @@ NewFile createNewFile(const std::string& path, std::intptr_t& handle) {
       handle = reinterpret_cast<std::intptr_t>(file);
       return HeldFileTry::done;
     }
-    const DWORD error = GetLastError();
-    nameTaken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS;
-    return nameTaken ? HeldFileTry::failed : outcomeOfOpeningFailure(error, path);
+    error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return HeldFileTry::failed;
+    return outcomeOfOpeningFailure(error, path);
   };
   if (tryWhileHeld(create, [&] { return path; }) == HeldFileTry::done) return NewFile::created;
-  return nameTaken ? NewFile::nameTaken : NewFile::failed;
+  // The last try's error, for lastSystemError, whatever the waiting called since.
+  SetLastError(error);
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken
+                                                                     : NewFile::failed;
 }
 
 bool writeWholeFile(std::intptr_t handle, const std::string& bytes) {
@@ -49,7 +53,9 @@ bool writeWholeFile(std::intptr_t handle, const std::string& bytes) {
     const std::size_t left = bytes.size() - done;
     const DWORD piece = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr) || written == 0) {
+    if (!WriteFile(file, bytes.data() + done, piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);  // a file that takes nothing and says no more
       return false;
     }
     done += written;
@@ -106,6 +112,32 @@ bool renameOver(const std::string& source, const std::string& target) {
 // Without MOVEFILE_REPLACE_EXISTING an existing target refuses the rename.
 bool renameAsNew(const std::string& source, const std::string& target) {
   return renameWaitingOutHolders(source, target, MOVEFILE_WRITE_THROUGH);
+}
+
+SystemError lastSystemError() {
+  const DWORD error = GetLastError();
+  SystemError described;
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack
+      described.kind = SystemError::Kind::noSpace; break;
+    case ERROR_CRC:
+    case ERROR_SEEK:
+    case ERROR_SECTOR_NOT_FOUND:
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_GEN_FAILURE:
+    case ERROR_IO_DEVICE:
+    case ERROR_DEVICE_NOT_CONNECTED:
+    case ERROR_NETNAME_DELETED:
+    case ERROR_UNEXP_NET_ERR: described.kind = SystemError::Kind::inputOutput; break;
+    case ERROR_ACCESS_DENIED: described.kind = SystemError::Kind::accessDenied; break;
+    case ERROR_WRITE_PROTECT: described.kind = SystemError::Kind::readOnly; break;
+    default: described.kind = SystemError::Kind::other; break;
+  }
+  described.code = std::to_string(error);
+  return described;
 }
 
 // A file open without sharing its deletion refuses it; a read-only one refuses it at once.

@@ -14,14 +14,21 @@ bool attributesDenied(DWORD attributes) {
   return attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED;
 }
 
+// The outcome, with `error` put back as the thread's last error, which the look at the
+// attributes replaced: a caller reads it after the operation failed.
+HeldFileTry keepingError(unsigned long error, HeldFileTry outcome) {
+  SetLastError(error);
+  return outcome;
+}
+
 }  // namespace
 
 HeldFileTry outcomeOfOpeningFailure(unsigned long error, const std::string& path) {
   if (isHoldersError(error)) return HeldFileTry::held;
-  if (error == ERROR_ACCESS_DENIED && attributesDenied(GetFileAttributesA(path.c_str()))) {
-    return HeldFileTry::held;
-  }
-  return HeldFileTry::failed;
+  if (error != ERROR_ACCESS_DENIED) return HeldFileTry::failed;
+  return keepingError(error, attributesDenied(GetFileAttributesA(path.c_str()))
+                                 ? HeldFileTry::held
+                                 : HeldFileTry::failed);
 }
 
 HeldFileTry outcomeOfRemovalFailure(unsigned long error, const std::string& path) {
@@ -29,10 +36,12 @@ HeldFileTry outcomeOfRemovalFailure(unsigned long error, const std::string& path
   if (error != ERROR_ACCESS_DENIED) return HeldFileTry::failed;
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return attributesDenied(attributes) ? HeldFileTry::held : HeldFileTry::failed;
+    return keepingError(error, attributesDenied(attributes) ? HeldFileTry::held
+                                                            : HeldFileTry::failed);
   }
-  return attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY) ? HeldFileTry::failed
-                                                                           : HeldFileTry::held;
+  return keepingError(error, attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)
+                                 ? HeldFileTry::failed
+                                 : HeldFileTry::held);
 }
 
 // Shared as the C runtime shares a file that it opens for reading, so that only a holder that

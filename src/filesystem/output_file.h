@@ -39,9 +39,11 @@ class OutputFile {
   void openStream();
   void close();
 
-  // The platform's fopen of `path` with `mode`; null when it cannot be opened. On Windows a file
-  // that another program holds against this opening for a moment is waited for (held_files.h).
-  static std::FILE* openFile(const std::string& path, const std::string& mode);
+  // The platform's opening of `path` with the C library's `mode`; null when it cannot be opened.
+  // Only a plain file is opened (on POSIX a FIFO or a device at the name is refused, without
+  // waiting for the other end of a FIFO). On Windows a file that another program holds against
+  // this opening for a moment is waited for (held_files.h).
+  static std::FILE* openStreamAt(const std::string& path, const std::string& mode);
 
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file
   // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done

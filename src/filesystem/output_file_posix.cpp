@@ -6,6 +6,8 @@
 // the other, never one's lines inside the other's.
 #include "filesystem/output_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,8 +25,34 @@ std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count) {
 
 }  // namespace
 
-std::FILE* OutputFile::openFile(const std::string& path, const std::string& mode) {
-  return std::fopen(path.c_str(), mode.c_str());
+// A FIFO at the name would hold the opening until a reader came, and a request to end the
+// program could not end that wait (the call is restarted after the handler); a device would take
+// the lines where nobody reads them. So the file is opened without waiting, and anything but a
+// plain file is refused, a link to one included.
+std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode) {
+  const bool readAndWrite = mode.find('+') != std::string::npos;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  switch (mode.empty() ? '\0' : mode[0]) {
+    case 'r': flags |= readAndWrite ? O_RDWR : O_RDONLY; break;
+    case 'w': flags |= (readAndWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags |= (readAndWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+  }
+  int descriptor = -1;
+  do {
+    descriptor = ::open(path.c_str(), flags, 0666);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  // Writes to a plain file never wait, but the stream is to behave as fopen's would.
+  ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* stream = ::fdopen(descriptor, mode.c_str());
+  if (stream == nullptr) ::close(descriptor);
+  return stream;
 }
 
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string& mode, const void* data,

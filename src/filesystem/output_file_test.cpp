@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "filesystem/path_rules.h"
+#include "support/file_faults.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -113,16 +115,13 @@ TEST(OutputFile, WriteAfterAFailedOpenTriesTheNewModeAgain) {
 // A device on which every write fails for lack of space, as on a full disk. Data this small
 // would sit in a stream buffer and fail only at closing, unseen; the count shows it instead.
 TEST(OutputFile, WriteThatDoesNotReachTheFileIsCountedShort) {
-  // Under wine, Linux's root is drive Z:; Windows itself has no such device.
-  const std::string fullDevice = perPlatform("/dev/full", "Z:\\dev\\full");
-  // Opened, not asked for its status, which wine does not give for a device.
-  std::FILE* probe = std::fopen(fullDevice.c_str(), "rb");
-  if (!probe) GTEST_SKIP() << "no device that is always full here";
-  std::fclose(probe);
-  OutputFile snapshot(nullptr, fullDevice);
+  const TestFolder folder;
+  const std::unique_ptr<FullFile> full = makeFullFile(folder.root(), "full");
+  if (!full) GTEST_SKIP() << "no file that is always full here";
+  OutputFile snapshot(nullptr, full->path());
   ASSERT_TRUE(snapshot.open("wb"));
   EXPECT_EQ(writeText(snapshot, "<hasp_info/>\n"), 0u);
-  OutputFile log(nullptr, fullDevice);
+  OutputFile log(nullptr, full->path());
   ASSERT_TRUE(log.open("a"));
   EXPECT_EQ(writeText(log, "line\n"), 0u);
 }

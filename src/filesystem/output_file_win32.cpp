@@ -5,22 +5,22 @@
 
 #include "filesystem/held_files_win32.h"
 
-// The C runtime opens the file sharing reading and writing, so that only a holder that keeps
-// writers out (one that opened the log sharing reading only) makes this wait; it keeps the
-// system's error of a failed opening in _doserrno.
-std::FILE* OutputFile::openFile(const std::string& path, const std::string& mode) {
-  std::FILE* stream = nullptr;
-  tryWhileHeld(
-      [&] {
-        _doserrno = 0;
-        stream = std::fopen(path.c_str(), mode.c_str());
-        return stream ? HeldFileTry::done : outcomeOfOpeningFailure(_doserrno, path);
-      },
-      [&] { return path; });
-  return stream;
-}
-
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const void* data,
                                    std::size_t count) {
   return std::fwrite(data, 1, count, stream);
+}
+
+// Windows keeps no FIFO or device among the entries of a folder: the C runtime opens a plain
+// file or a folder's name, which it refuses. It shares the file for reading and writing, so that
+// only a holder that keeps writers out (one that opened the log sharing reading only) makes the
+// opening wait (held_files.h); it keeps the system's error of a failed opening in _doserrno.
+std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode) {
+  std::FILE* stream = nullptr;
+  const auto open = [&] {
+    _doserrno = 0;
+    stream = std::fopen(path.c_str(), mode.c_str());
+    return stream ? HeldFileTry::done : outcomeOfOpeningFailure(_doserrno, path);
+  };
+  tryWhileHeld(open, [&] { return path; });
+  return stream;
 }

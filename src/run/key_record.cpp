@@ -1,5 +1,6 @@
 #include "run/key_record.h"
 
+#include <cctype>
 #include <new>
 #include <sstream>
 #include <utility>
@@ -33,6 +34,7 @@ bool KeyRecord::openNext() {
   // A temporary file that a store left closed or placed is not used again.
   if (!next_ || !next_->isOpen()) next_ = std::make_unique<FileReplacement>(path_);
   if (next_->created()) return true;
+  failure_ = next_->lastError();
   next_.reset();
   return false;
 }
@@ -53,18 +55,43 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
   // Installations that the key refused leave the room as it was: a folder of a hundred old
   // updates costs no flush to the disk for each of them.
   if (roomReady_) return;
-  if (openNext() && next_->write(presentState) == FileReplacement::Written::whole &&
-      next_->reserve(roomFor(presentState.size()))) {
-    roomReady_ = true;
-    return;
+  if (openNext()) {
+    if (next_->write(presentState) == FileReplacement::Written::whole &&
+        next_->reserve(roomFor(presentState.size()))) {
+      roomReady_ = true;
+      return;
+    }
+    failure_ = next_->lastError();
+    next_.reset();
   }
-  next_.reset();
+  fail(roomFailure(path_, updateFileName, failure_));
+}
+
+std::string KeyRecord::roomFailure(const std::string& path, const std::string& updateFileName,
+                                   const SystemError& error) {
   std::ostringstream message;
-  message << "Не хватает места для файла C2V " << quoted(path_) << '\n'
+  // A full disk is the common case and has a plain remedy; anything else is the disk's or the
+  // system's own fault, named, so that the administrator looks there and not for space.
+  if (error.kind == SystemError::Kind::noSpace) {
+    message << "Не хватает места для файла C2V " << quoted(path) << '\n'
+            << "Обновление из файла \"" << updateFileName
+            << "\" не устанавливалось; освободите место на диске и запустите программу снова."
+            << '\n';
+    return message.str();
+  }
+  const char* what = "системная ошибка";
+  switch (error.kind) {
+    case SystemError::Kind::inputOutput: what = "ошибка ввода-вывода"; break;
+    case SystemError::Kind::accessDenied: what = "нет доступа"; break;
+    case SystemError::Kind::readOnly: what = "диск доступен только для чтения"; break;
+    default: break;
+  }
+  message << "Не удалось выделить место для файла C2V " << quoted(path) << ": " << what;
+  if (!error.code.empty()) message << " (" << error.code << ")";
+  message << "." << '\n'
           << "Обновление из файла \"" << updateFileName
-          << "\" не устанавливалось; освободите место на диске и запустите программу снова."
-          << '\n';
-  fail(message.str());
+          << "\" не устанавливалось; проверьте диск и запустите программу снова." << '\n';
+  return message.str();
 }
 
 void KeyRecord::store(const std::string& state) {
@@ -122,13 +149,54 @@ void KeyRecord::store(const std::string& state) {
        "\n");
 }
 
+namespace {
+
+// The key id and the time stamp ("yymmdd-HHMMSS") of a C2V file's name "<key id>_<stamp>.C2V",
+// any case of the extension; false for a name of another form.
+bool splitC2vName(const std::string& name, std::string& keyId, std::string& stamp) {
+  const std::size_t stampLength = 13;  // yymmdd-HHMMSS
+  const std::size_t extensionLength = 4;
+  if (name.size() < 1 + 1 + stampLength + extensionLength) return false;
+  const std::size_t extensionStart = name.size() - extensionLength;
+  if (name[extensionStart] != '.' || std::toupper(static_cast<unsigned char>(name[extensionStart + 1])) != 'C' ||
+      name[extensionStart + 2] != '2' ||
+      std::toupper(static_cast<unsigned char>(name[extensionStart + 3])) != 'V') {
+    return false;
+  }
+  const std::size_t stampStart = name.size() - extensionLength - stampLength;
+  if (name[stampStart - 1] != '_') return false;
+  for (std::size_t i = 0; i < stampLength; ++i) {
+    const char c = name[stampStart + i];
+    if (i == 6 ? c != '-' : (c < '0' || c > '9')) return false;
+  }
+  keyId = name.substr(0, stampStart - 1);
+  stamp = name.substr(stampStart, stampLength);
+  return true;
+}
+
+}  // namespace
+
+bool KeyRecord::supersedes(const std::string& recordName, const std::string& leftoverName) {
+  if (!isTemporaryC2vName(leftoverName)) return false;
+  // "<C2V name>.<hex>.tmp": the C2V name the leftover was to become.
+  const std::size_t uniqueDot = leftoverName.rfind('.', leftoverName.size() - 5);
+  std::string leftoverKey, leftoverStamp, recordKey, recordStamp;
+  if (!splitC2vName(leftoverName.substr(0, uniqueDot), leftoverKey, leftoverStamp) ||
+      !splitC2vName(recordName, recordKey, recordStamp)) {
+    return false;
+  }
+  // Stamps of one century compare as text; a later one (a clock set back since) is kept.
+  return leftoverKey == recordKey && leftoverStamp <= recordStamp;
+}
+
 void KeyRecord::removeLeftovers() {
   if (leftoversRemoved_) return;
   leftoversRemoved_ = true;
-  const std::string folder = path_.substr(0, path_.size() - fileNameOf(path_).size());
+  const std::string recordName = fileNameOf(path_);
+  const std::string folder = path_.substr(0, path_.size() - recordName.size());
   for (const ListedFile& file : listFiles(folder, "*")) {
     // This run's own temporary file is gone by now: a store ends with none.
-    if (!file.isOpenable || !isTemporaryC2vName(fileNameOf(file.path))) continue;
+    if (!file.isOpenable || !supersedes(recordName, fileNameOf(file.path))) continue;
     if (file.isKnownPlainFile || isPlainFile(file.path)) removeFile(file.path);
   }
 }

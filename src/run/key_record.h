@@ -58,9 +58,22 @@ class KeyRecord {
   // "<name>_<number>.C2V" for the C2V file "<name>.C2V".
   static std::string alternativeName(const std::string& path, int number);
 
+  // True when `leftoverName`, a name in "C2V", is a temporary file that an earlier run left for
+  // a record of the same key as the record `recordName` ("<key id>_<yymmdd-HHMMSS>.C2V"), made no
+  // later than it: once that record is stored, the leftover holds nothing the key's newer record
+  // lacks. Another key's leftover may be the only record of that key's last installation (a run
+  // that could not place its record names it as the file to send) and is never superseded.
+  static bool supersedes(const std::string& recordName, const std::string& leftoverName);
+
+  // The message that ends the run when the room for the record after the installation from
+  // `updateFileName` cannot be made for `error`.
+  static std::string roomFailure(const std::string& path, const std::string& updateFileName,
+                                 const SystemError& error);
+
  private:
-  // Removes the temporary files that earlier runs cut short left in "C2V": none of them is a
-  // record to send, and none is still at work, since this run holds the lock of its folder.
+  // Removes the temporary files that earlier runs cut short left in "C2V" for this key, which
+  // this run's stored record supersedes; none of them is still at work, since this run holds the
+  // lock of its folder.
   void removeLeftovers();
 
   // Makes `next_` an open temporary file, a new one unless it is open already; false (and no
@@ -72,6 +85,8 @@ class KeyRecord {
   std::string lastStored_;
   bool stored_ = false;
   bool leftoversRemoved_ = false;
+  // Why the last temporary file could not be made or filled.
+  SystemError failure_;
   // True while `next_` holds the present state and its room, ready for an installation.
   bool roomReady_ = false;
 };

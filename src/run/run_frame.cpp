@@ -57,6 +57,29 @@ std::string ensureWorkingSubdirectory(const std::string& programFolder, const ch
   return directory;
 }
 
+// A "V2C" that is no folder, or one that cannot be listed, would look like a folder without
+// updates: the run would end as a success with nothing installed and not a word. It ends the
+// run before the key is asked.
+void checkUpdateFolder(const std::string& v2cDirectory) {
+  std::ostringstream message;
+  switch (folderAccess(v2cDirectory)) {
+    case FolderAccess::listable:
+      return;
+    case FolderAccess::notAFolder:
+      message << "Вместо папки \"V2C\" найден файл \"" << toWindows1251Name(v2cDirectory) << "\"."
+              << '\n'
+              << "Ключ не изменялся." << '\n'
+              << "Удалите или переименуйте этот файл и запустите программу снова." << '\n';
+      break;
+    case FolderAccess::unreadable:
+      message << "Не удалось прочитать папку \"" << toWindows1251Name(v2cDirectory) << "\"." << '\n'
+              << "Ключ не изменялся." << '\n'
+              << "Дайте права на чтение этой папки и запустите программу снова." << '\n';
+      break;
+  }
+  throw ErrorFile(message.str());
+}
+
 // The lock of the program folder, beside the log: two runs that overlap would each store the
 // state they saw, so the newest C2V file could hold an older state than the key's, and their log
 // lines would mix. The run goes on only while it holds the lock; where it cannot be had, for any
@@ -81,6 +104,11 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
       break;
     case ExclusiveFileLock::State::abandoned:
       message << "Работа программы прервана; ключ не изменялся." << '\n';
+      break;
+    case ExclusiveFileLock::State::unsupported:
+      message << "Не удалось заблокировать файл \"" << toWindows1251Name(lockPath)
+              << "\": файловая система не поддерживает блокировку." << '\n'
+              << "Ключ не изменялся. Запустите программу из папки на локальном диске." << '\n';
       break;
     case ExclusiveFileLock::State::unavailable:
       message << "Не получить блокировку файла \"" << toWindows1251Name(lockPath) << "\"" << '\n'
@@ -160,6 +188,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
+      checkUpdateFolder(v2cDirectory);
       runUpdatePass(log, c2vDirectory, v2cDirectory, console);
     } catch (const std::bad_alloc&) {
       // Memory that runs out outside an update file's turn (that is the file's own failure) ends

@@ -49,6 +49,13 @@ std::string failureLine(const std::string& fileName, const char* reason) {
   return line.str();
 }
 
+// The report line of an update file that the key took.
+std::string installedLine(const std::string& fileName) {
+  std::ostringstream line;
+  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
+  return line.str();
+}
+
 // What the run knows of the key as it goes through the update files.
 struct KeyKnowledge {
   // The key's state as the run's last record should hold it: the update information, then the
@@ -139,28 +146,46 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // (memory, the record's medium) still finds it to store.
   key.state.swap(acknowledgement);
   key.uncertain = false;
-  record.store(key.state);
-  std::ostringstream line;
-  line << " Прошло обновление из файла \"" << fileName << "\"" << '\n';
-  report(log, console, line.str());
+  // The record comes first, so that the time between the key's change and its record holds no
+  // console write, which may wait (a console window whose text is being selected holds every
+  // write). The installation is reported whatever becomes of the record: a record that fails ends
+  // the run, and its report would otherwise leave unsaid that the key took this update.
+  try {
+    record.store(key.state);
+  } catch (...) {
+    report(log, console, installedLine(fileName));
+    throw;
+  }
+  report(log, console, installedLine(fileName));
 }
 
-// Every update file's turn, in list order, until a request to end the program comes. Memory that
-// runs out anywhere among them, once an installation may have been tried, must not cost the
-// record: the turns stop, and false tells the caller to store what the run holds and then report
-// the failure.
-bool tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId, KeyKnowledge& key,
-                    KeyRecord& record, OutputFile& log, std::ostream& console) {
+// How the update files' turns ended.
+struct TurnsOutcome {
+  // Memory ran out among them, once an installation may have been tried: the caller stores what
+  // the run holds and then reports the failure, so that it does not cost the record.
+  bool memoryRanOut = false;
+  // A request to end the program came while update files were still to be tried.
+  bool filesLeftUntried = false;
+};
+
+// Every update file's turn, in list order, until a request to end the program comes.
+TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId,
+                            KeyKnowledge& key, KeyRecord& record, OutputFile& log,
+                            std::ostream& console) {
+  TurnsOutcome outcome;
   try {
     const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
     for (const ListedFile& file : updateFiles) {
-      if (interruptionRequested()) break;
+      if (interruptionRequested()) {
+        outcome.filesLeftUntried = true;
+        break;
+      }
       tryUpdateFile(file, keyId, key, record, log, console);
     }
   } catch (const std::bad_alloc&) {
-    return false;
+    outcome.memoryRanOut = true;
   }
-  return true;
+  return outcome;
 }
 
 // The line that names the file which holds the key's state, the one to send back to the vendor;
@@ -216,9 +241,9 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   KeyRecord record(outputFilePath(nullptr, snapshotName));
   record.makePlace();
 
-  bool memoryRanOut = false;
+  TurnsOutcome turns;
   try {
-    memoryRanOut = !tryUpdateFiles(v2cDirectory, keyId, key, record, log, console);
+    turns = tryUpdateFiles(v2cDirectory, keyId, key, record, log, console);
 
     // Asked once, however many installations failed: a key answers over USB, and a folder may
     // hold a hundred old updates that it refuses.
@@ -232,8 +257,12 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
   reportRecord(record, log, console);
 
-  if (memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
-  if (interruptionRequested()) {
+  if (turns.memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
+  if (turns.filesLeftUntried) {
     throw ErrorFile("Работа программы прервана; остальные файлы обновления не устанавливались.\n");
+  }
+  // The request came during the last file's turn, or before a turn of none: nothing was left.
+  if (interruptionRequested()) {
+    throw ErrorFile("Работа программы прервана; все файлы обновления уже обработаны.\n");
   }
 }

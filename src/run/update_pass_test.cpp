@@ -288,6 +288,58 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
   EXPECT_EQ(onlySnapshot(), "<ack1/>");
 }
 
+// A record that fails after an installation ends the run, but the installation is reported
+// first, on the console and in the log: the key took the update, and the failure that follows
+// names the file that holds its new state.
+TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  fs::path recordPath;
+  // While the key installs, a folder takes the C2V name, which then refuses the record.
+  key.onUpdate = [this, &recordPath] {
+    recordPath = snapshots().at(0);
+    fs::remove(recordPath);
+    fs::create_directory(recordPath);
+    writeBytes(recordPath / "inside", "x");
+  };
+
+  const std::string failure = run();
+
+  const std::string record = recordPath.string();
+  const std::string kept = record.substr(0, record.size() - 4) + "_1.C2V";
+  EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
+                         "\"\nСостояние ключа сохранено в файле \"" + kept + "\"\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
+  EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
+  EXPECT_EQ(key.installed.size(), 1u);
+  EXPECT_EQ(readBytes(kept), "<ack1/>");
+}
+
+// A request that comes while the last file is installed leaves nothing untried: the report says
+// that the run was interrupted, not that files were left.
+TEST_F(UpdatePass, InterruptionDuringTheLastFileSaysThatNoFileWasLeft) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  int installations = 0;
+  key.onUpdate = [&installations] {
+    if (++installations == 2) requestInterruption();
+  };
+
+  const std::string failure = run();
+  forgetInterruptions();
+
+  EXPECT_EQ(failure, "Работа программы прервана; все файлы обновления уже обработаны.\n");
+  EXPECT_EQ(key.installed.size(), 2u);
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Прошло обновление из файла \"2.v2c\"\n" +
+                                recordLine());
+  EXPECT_EQ(onlySnapshot(), "<ack2/>");
+}
+
 // Installations that the key refuses change no state: the room made before the first of them
 // serves the next, so that a folder of old updates costs no new file and flush for each.
 TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {

@@ -30,6 +30,23 @@ bool makeFifo(const std::filesystem::path& path);
 // none.
 std::string fullDevicePath();
 
+// A file whose every write fails for lack of space, for as long as the object lives.
+class FullFile {
+ public:
+  virtual ~FullFile() = default;
+  virtual const std::string& path() const = 0;
+};
+// On POSIX a plain file `name` in `folder` under a file-size limit of 0 bytes for this process
+// (SIGXFSZ ignored meanwhile, so that a write fails instead of ending the process); under wine
+// Linux's /dev/full through drive Z:, which the C runtime opens as a file. Null where there is
+// none.
+std::unique_ptr<FullFile> makeFullFile(const std::filesystem::path& folder,
+                                       const std::string& name);
+
+// strace, which makes a chosen system call of the program it starts fail (its --inject); empty
+// where there is none (Windows).
+std::string straceProgram();
+
 // Keeps an existing file open so that no other process can open it, for as long as it lives.
 class ExclusiveHold {
  public:

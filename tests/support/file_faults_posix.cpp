@@ -1,7 +1,9 @@
 #include "support/file_faults.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +41,49 @@ std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::
 bool makeFifo(const std::filesystem::path& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
 std::string fullDevicePath() { return access("/dev/full", W_OK) == 0 ? "/dev/full" : ""; }
+
+namespace {
+
+class LimitedFile : public FullFile {
+ public:
+  explicit LimitedFile(std::string path) : path_(std::move(path)) {
+    getrlimit(RLIMIT_FSIZE, &previousLimit_);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previousAction_);
+    struct rlimit none = previousLimit_;
+    none.rlim_cur = 0;
+    isLimited_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+  }
+  ~LimitedFile() override {
+    setrlimit(RLIMIT_FSIZE, &previousLimit_);
+    sigaction(SIGXFSZ, &previousAction_, nullptr);
+  }
+  LimitedFile(const LimitedFile&) = delete;
+  LimitedFile& operator=(const LimitedFile&) = delete;
+
+  const std::string& path() const override { return path_; }
+  bool isLimited() const { return isLimited_; }
+
+ private:
+  std::string path_;
+  struct rlimit previousLimit_ {};
+  struct sigaction previousAction_ {};
+  bool isLimited_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<FullFile> makeFullFile(const std::filesystem::path& folder,
+                                       const std::string& name) {
+  writeBytes(folder / name, "");
+  auto file = std::make_unique<LimitedFile>((folder / name).string());
+  if (!file->isLimited()) return nullptr;
+  return file;
+}
+
+std::string straceProgram() { return access("/usr/bin/strace", X_OK) == 0 ? "/usr/bin/strace" : ""; }
 
 std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path&) { return nullptr; }
 

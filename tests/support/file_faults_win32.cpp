@@ -108,6 +108,31 @@ bool makeFifo(const std::filesystem::path&) { return false; }
 
 std::string fullDevicePath() { return ""; }
 
+std::string straceProgram() { return ""; }
+
+namespace {
+
+class DeviceFile : public FullFile {
+ public:
+  explicit DeviceFile(std::string path) : path_(std::move(path)) {}
+  const std::string& path() const override { return path_; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace
+
+// Under wine Linux's root is drive Z:; Windows itself has no such device. Opened, not asked for
+// its status, which wine does not give for a device.
+std::unique_ptr<FullFile> makeFullFile(const std::filesystem::path&, const std::string&) {
+  const std::string device = "Z:\\dev\\full";
+  std::FILE* probe = std::fopen(device.c_str(), "rb");
+  if (probe == nullptr) return nullptr;
+  std::fclose(probe);
+  return std::make_unique<DeviceFile>(device);
+}
+
 namespace {
 
 class WindowsHold : public ExclusiveHold {

@@ -48,6 +48,10 @@ struct ProcessOptions {
   // default action (the end of the process) unless the program ignores it. 0: no limit. Only
   // where fileSizeLimitSupported() says so.
   std::uint64_t fileSizeLimit = 0;
+  // The program runs as an ordinary user, to whom permission bits apply: where the test runs as
+  // root, as the user nobody; elsewhere as the test's own user. Only where
+  // ordinaryUserSupported() says so.
+  bool asOrdinaryUser = false;
   // Also receives the standard output as it comes, when not null; it must outlive the run.
   OutputWatch* watch = nullptr;
   // Standard output a pipe whose reader has gone before the program starts (a pipe into a
@@ -70,6 +74,10 @@ std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& optio
 // True when runProcess can put a file-size limit on the program (POSIX: RLIMIT_FSIZE); Windows
 // has no such limit for a process.
 bool fileSizeLimitSupported();
+
+// True when runProcess can run the program as an ordinary user (POSIX); under wine every program
+// runs as the wine prefix's owner, to whom Windows permissions do not apply.
+bool ordinaryUserSupported();
 
 // True when a program started by runProcess receives the Ctrl+C that the simulated key's test
 // switch sends it (POSIX: SIGINT to itself). Under the test runner a Windows program has no

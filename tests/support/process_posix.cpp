@@ -1,6 +1,7 @@
 #include "support/process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +18,8 @@ std::string platformPath(const std::string& path) { return path; }
 bool fileSizeLimitSupported() { return true; }
 
 bool interruptionReachesThePrograms() { return true; }
+
+bool ordinaryUserSupported() { return true; }
 
 namespace {
 
@@ -108,6 +111,10 @@ StartedProcess startProcess(const ProcessOptions& options) {
       signal(SIGXFSZ, SIG_DFL);
       const rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    if (options.asOrdinaryUser && geteuid() == 0) {
+      const uid_t nobody = 65534;
+      if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) _exit(124);
     }
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
     std::vector<char*> argv;

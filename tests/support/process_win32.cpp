@@ -11,6 +11,8 @@
 
 bool fileSizeLimitSupported() { return false; }
 
+bool ordinaryUserSupported() { return false; }
+
 bool interruptionReachesThePrograms() { return false; }
 
 std::string platformPath(const std::string& path) {
@@ -105,6 +107,7 @@ struct StartedProcess {
 
 std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   if (options.fileSizeLimit != 0) throw std::runtime_error("no file-size limit for a Windows process");
+  if (options.asOrdinaryUser) throw std::runtime_error("no other user for a program under wine");
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE outRead, outWrite, errRead, errWrite;
   if (!CreatePipe(&outRead, &outWrite, &inherit, 0) || !CreatePipe(&errRead, &errWrite, &inherit, 0)) {

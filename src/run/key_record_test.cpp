@@ -1,0 +1,86 @@
+#include "run/key_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Which leftovers in "C2V" a stored record makes obsolete: only temporary files of a record of the
+// same key, stamped no later than it. Another key's may be its only record.
+TEST(KeyRecord, SupersedesOnlyEarlierTemporaryFilesOfTheSameKey) {
+  const std::string record = "123456789_261213-101500.C2V";
+  const struct {
+    const char* leftover;
+    bool superseded;
+  } cases[] = {
+      // The same key, earlier or in the same second, any case of the extension, any unique part.
+      {"123456789_261213-101459.C2V.0123456789abcdef.tmp", true},
+      {"123456789_261213-101500.C2V.0123456789abcdef.tmp", true},
+      {"123456789_250101-000000.c2v.4711.TMP", true},
+      // Later than the record: kept.
+      {"123456789_261213-101501.C2V.0123456789abcdef.tmp", false},
+      {"123456789_991231-235959.C2V.0123456789abcdef.tmp", false},
+      // Other keys, however alike.
+      {"12345678_261213-101459.C2V.0123456789abcdef.tmp", false},
+      {"1234567890_261213-101459.C2V.0123456789abcdef.tmp", false},
+      {"0123456789_261213-101459.C2V.0123456789abcdef.tmp", false},
+      {"123456789_1_261213-101459.C2V.0123456789abcdef.tmp", false},
+      {"_261213-101459.C2V.0123456789abcdef.tmp", false},
+      // Not a temporary file of a C2V file's name.
+      {"123456789_261213-101459.C2V", false},
+      {"123456789_261213-101459_1.C2V", false},
+      {"123456789_261213-101459.C2V.tmp", false},
+      {"123456789_261213-101459.C2V.xyz.tmp", false},
+      {"123456789_261213-101459.V2C.0123.tmp", false},
+      {"123456789_2612131-01459.C2V.0123.tmp", false},
+      {"123456789-261213-101459.C2V.0123.tmp", false},
+      {"notes.tmp", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(KeyRecord::supersedes(record, c.leftover), c.superseded) << c.leftover;
+  }
+  // A record whose own name is of another form supersedes nothing.
+  EXPECT_FALSE(KeyRecord::supersedes("record.C2V", "123456789_250101-000000.C2V.0123.tmp"));
+}
+
+// A room that cannot be made says why: a full disk asks for space, anything else names the
+// system's error and points at the disk.
+TEST(KeyRecord, RoomFailureSaysWhy) {
+  const struct {
+    SystemError::Kind kind;
+    const char* code;
+    const char* message;
+  } cases[] = {
+      {SystemError::Kind::noSpace, "ENOSPC",
+       "Не хватает места для файла C2V \"C2V/k.C2V\"\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось; освободите место на диске и "
+       "запустите программу снова.\n"},
+      {SystemError::Kind::inputOutput, "EIO",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": ошибка ввода-вывода (EIO).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось; проверьте диск и запустите "
+       "программу снова.\n"},
+      {SystemError::Kind::accessDenied, "EACCES",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": нет доступа (EACCES).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось; проверьте диск и запустите "
+       "программу снова.\n"},
+      {SystemError::Kind::readOnly, "EROFS",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": диск доступен только для "
+       "чтения (EROFS).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось; проверьте диск и запустите "
+       "программу снова.\n"},
+      {SystemError::Kind::other, "1784",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": системная ошибка (1784).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось; проверьте диск и запустите "
+       "программу снова.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SystemError error;
+    error.kind = c.kind;
+    error.code = c.code;
+    EXPECT_EQ(KeyRecord::roomFailure("C2V/k.C2V", "u.v2c", error), c.message);
+  }
+}
+
+}  // namespace
