@@ -269,8 +269,12 @@ TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " " + c.path);
+    // The operation's error stays the thread's last error, which a caller reads afterwards.
+    SetLastError(c.error);
     EXPECT_EQ(outcomeOfOpeningFailure(c.error, c.path), c.opening);
+    EXPECT_EQ(GetLastError(), c.error);
     EXPECT_EQ(outcomeOfRemovalFailure(c.error, c.path), c.removal);
+    EXPECT_EQ(GetLastError(), c.error);
   }
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
