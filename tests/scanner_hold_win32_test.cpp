@@ -145,9 +145,9 @@ TEST_F(ScannerHold, FileHeldForAMomentCostsTheRunOnlyTheWait) {
 }
 
 // A hold past the bound (here a second, set for the test program) ends the run as a C2V name that
-// refuses the record does: the installation is reported, then the line of the wait, the failure,
-// and the file that holds the key's state, "<name>_1.C2V"; the record before it stays under the
-// C2V name, and the updates after it are not tried.
+// refuses the record does: the line of the wait, which comes while the record waits, then the
+// installation's report, the failure, and the file that holds the key's state, "<name>_1.C2V";
+// the record before it stays under the C2V name, and the updates after it are not tried.
 TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   issueBatch();
   ProcessOptions options;
@@ -161,19 +161,21 @@ TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   ASSERT_TRUE(std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) << name;
   const std::string c2v = (app_ / "C2V" / name).string();
   const std::string kept = c2v.substr(0, c2v.size() - 4) + "_1.C2V";
-  const std::string end = waitLine(c2v, 1) + u8"Не открыть на запись файл C2V \"" + c2v +
-                          u8"\"\nСостояние ключа сохранено в файле \"" + kept + "\"\n";
+  const std::string failure = u8"Не открыть на запись файл C2V \"" + c2v +
+                              u8"\"\nСостояние ключа сохранено в файле \"" + kept + "\"\n";
   // The installations up to the one whose record the hold met, each reported.
   int installations = 0;
   std::string reports;
+  std::string lines;
   for (int number = 1; number <= batchSize && installations == 0; ++number) {
-    reports += installed(batchName(number));
-    if (result.out == consoleBytes(consoleStart(result) + reports + end + "\r\n\n")) {
+    lines = reports + waitLine(c2v, 1) + installed(batchName(number)) + failure;
+    if (result.out == consoleBytes(consoleStart(result) + lines + "\r\n\n")) {
       installations = number;
     }
+    reports += installed(batchName(number));
   }
   ASSERT_NE(installations, 0) << result.out;
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + reports + end + "\r\n"}));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + "\r\n"}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>" + std::to_string(installations) + "<"),
             std::string::npos)

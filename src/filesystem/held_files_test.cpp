@@ -132,7 +132,10 @@ TEST_F(HeldFileWait, WordComesOnceWhenTheWaitHasLastedAQuarterOfASecond) {
        189,
        {HeldFileTry::held, HeldFileTry::held, HeldFileTry::held, HeldFileTry::done},
        {}},
-      {"249 ms, then held on", 189, {HeldFileTry::held}, {"C2V/123_260101-120000.C2V 10000 at 329"}},
+      {"249 ms, then held on",
+       189,
+       {HeldFileTry::held},
+       {"C2V/123_260101-120000.C2V 10000 at 329"}},
       // Tries at 0, 20 (ends at 210), 250: the third check finds 250 ms.
       {"250 ms at a check", 190, {HeldFileTry::held}, {"C2V/123_260101-120000.C2V 10000 at 250"}},
       // Tries at 0, 20, 60, 140, 300: held at 300, let go at the next try.

@@ -128,20 +128,28 @@ long long wholeSecondsOf(std::chrono::milliseconds bound) {
 
 }  // namespace
 
-HeldFileWaiting heldFileWaitingOfRun(std::ostream& console, OutputFile& log,
-                                     const bool& logTakesLines, std::chrono::milliseconds bound) {
+HeldFileWaiting HeldFileWord::waiting(std::chrono::milliseconds bound) const {
   HeldFileWaiting waiting;
   waiting.bound = bound;
-  waiting.onLongWait = [&console, &log, &logTakesLines](const std::string& path,
-                                                        std::chrono::milliseconds limit) {
+  // One pointer: the function keeps it without taking memory.
+  waiting.onLongWait = [this](const std::string& path, std::chrono::milliseconds limit) {
+    tell(path, limit);
+  };
+  return waiting;
+}
+
+void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound) const {
+  try {
     std::ostringstream line;
     line << " Файл \"" << toWindows1251Name(path)
          << "\" занят другой программой (например, антивирусом); ожидание не более "
-         << wholeSecondsOf(limit) << " с." << '\n';
-    if (logTakesLines && path != log.path()) log.write(line.str().data(), line.str().size());
-    console << line.str() << std::flush;
-  };
-  return waiting;
+         << wholeSecondsOf(bound) << " с." << '\n';
+    if (logTakesLines_ && path != log_.path()) log_.write(line.str().data(), line.str().size());
+    console_ << line.str() << std::flush;
+  } catch (const std::bad_alloc&) {
+    // The word is left out and the wait goes on: memory that runs out in the middle of storing a
+    // record must not cost the record.
+  }
 }
 
 int runKeyfreshen(const char* programPath, std::ostream& console,
@@ -172,9 +180,8 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   console << logLine.str() << std::flush;
 
   // Until the run holds its lock and has opened the log, another run may be writing to it.
-  bool logTakesLines = false;
-  const ScopedHeldFileWaiting waiting(
-      heldFileWaitingOfRun(console, log, logTakesLines, heldFileWaitBound));
+  HeldFileWord word(console, log);
+  const ScopedHeldFileWaiting waiting(word.waiting(heldFileWaitBound));
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -184,7 +191,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) throw ErrorFile("Не открыть на запись файл журнала ", log);
-      logTakesLines = true;
+      word.letLogTakeLines();
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);

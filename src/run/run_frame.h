@@ -31,7 +31,7 @@ inline constexpr std::chrono::seconds programHeldFileWaitBound{30};
 // before it has written to the log or asked the key.
 //
 // Each operation on a file of the run that another program holds for a moment waits at most
-// `heldFileWaitBound` for it (heldFileWaitingOfRun).
+// `heldFileWaitBound` for it, and says so (HeldFileWord).
 int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound = programLockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
@@ -42,9 +42,25 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
-// The run's waiting for a file that another program holds: at most `bound`, and a wait that
-// lasts longer than a moment is told in a line on `console`, and in `log` while `logTakesLines`
-// is true (the run's lock held and the log opened), unless the file is the log itself, which
-// takes no line while it is held.
-HeldFileWaiting heldFileWaitingOfRun(std::ostream& console, OutputFile& log,
-                                     const bool& logTakesLines, std::chrono::milliseconds bound);
+// The run's word about a wait for a file that another program holds, once the wait lasts longer
+// than a moment: a line on `console`, and the same in `log` once the run lets the log take lines
+// (its lock held and the log opened), unless the file is the log itself, which cannot take a
+// line while it is held.
+class HeldFileWord {
+ public:
+  HeldFileWord(std::ostream& console, OutputFile& log) : console_(console), log_(log) {}
+
+  void letLogTakeLines() { logTakesLines_ = true; }
+
+  // The waiting of the run: at most `bound`, with this word. The object must outlive it. Holds no
+  // memory of its own, so that setting it up cannot fail.
+  HeldFileWaiting waiting(std::chrono::milliseconds bound) const;
+
+  // The word about the file `path` for a wait of at most `bound`.
+  void tell(const std::string& path, std::chrono::milliseconds bound) const;
+
+ private:
+  std::ostream& console_;
+  OutputFile& log_;
+  bool logTakesLines_ = false;
+};

@@ -80,7 +80,6 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
 // take it while it is held. The bound shows in whole seconds, rounded up.
 TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines) {
   const TestFolder folder;
-  OutputFile log((folder / "").string().c_str(), "keyfreshen.log");
   const std::string c2v = "C:\\app\\C2V\\123_260101-120000.C2V";
   const struct {
     const char* what;
@@ -99,11 +98,13 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::filesystem::remove(log.path());
+    // A log of the case's own: one that took no line is still open (Windows would not delete it).
+    OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
     ASSERT_TRUE(log.open("a"));  // as the run opens it
     std::ostringstream console;
-    const bool logTakesLines = c.logTakesLines;
-    const HeldFileWaiting waiting = heldFileWaitingOfRun(console, log, logTakesLines, c.bound);
+    HeldFileWord word(console, log);
+    if (c.logTakesLines) word.letLogTakeLines();
+    const HeldFileWaiting waiting = word.waiting(c.bound);
     EXPECT_EQ(waiting.bound, c.bound);
     const std::string path = c.aboutTheLog ? log.path() : c2v;
 
