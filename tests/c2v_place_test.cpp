@@ -73,10 +73,11 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
 
 // The run's C2V name is taken by something that refuses the rename. The first record, the key's
 // state before any installation, shows it: the run ends before the key changes, and the whole text
-// goes under another name of the C2V file's form, "<name>_1.C2V", or, where every such name is
-// taken too, stays in its temporary file; the report names the file that holds it. The obstacles
-// are left as they were. A folder refuses at once; a file that another program holds open is
-// waited for up to the bound (here a second, set for the test program), with a line that says so.
+// goes under the first free one of the C2V file's other names, "<name>_1.C2V" to "<name>_9.C2V",
+// or, where every such name is taken too, stays in its temporary file; the report names the file
+// that holds it. The obstacles are left as they were. A folder refuses at once; a file that
+// another program holds open is waited for up to the bound (here a second, set for the test
+// program), with a line that says so.
 TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   // Windows also refuses a rename over a read-only file; wine replaces one all the same, so the
   // file held open stands for the files that Windows keeps.
@@ -87,11 +88,13 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   const struct {
     const char* what;
     Obstacle obstacle;
-    bool alternativesTaken;  // "<name>_1.C2V" to "<name>_9.C2V" are taken too
+    int alternativesTaken;  // "<name>_1.C2V" up to "<name>_<this>.C2V" are taken too
+    const char* holder;     // the name that holds the record after the C2V name's time stamp
   } cases[] = {
-      {"a folder that is not empty", Obstacle::folder, false},
-      {"a folder, and every other name taken", Obstacle::folder, true},
-      {"a file held open by another program", Obstacle::fileHeldOpen, false},
+      {"a folder that is not empty", Obstacle::folder, 0, "_1\\.C2V"},
+      {"a folder, and the first eight other names taken", Obstacle::folder, 8, "_9\\.C2V"},
+      {"a folder, and every other name taken", Obstacle::folder, 9, "\\.C2V\\.[0-9a-f]{16}\\.tmp"},
+      {"a file held open by another program", Obstacle::fileHeldOpen, 0, "_1\\.C2V"},
   };
   issue("update1.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();
@@ -109,9 +112,9 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
         holds.push_back(holdAgainstReplacement(name));
         madeHere = madeHere && holds.back() != nullptr;
       }
-      if (c.alternativesTaken) {
+      if (c.alternativesTaken > 0) {
         const std::string base = name.string().substr(0, name.string().size() - 4);
-        for (int number = 1; number <= 9; ++number) {
+        for (int number = 1; number <= c.alternativesTaken; ++number) {
           writeBytes(base + "_" + std::to_string(number) + ".C2V", "taken");
         }
       }
@@ -144,11 +147,11 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     const std::string start =
         consoleBytes(consoleStart(result) + u8"Не открыть на запись файл C2V \"" + c2v);
     ASSERT_EQ(out.substr(0, start.size()), start) << out;
-    // The C2V name, then the name that holds the record: the same with "_1" before ".C2V", or
-    // with a random part and ".tmp" after it.
+    // The C2V name, then the name that holds the record: the same with "_<number>" before ".C2V",
+    // or with a random part and ".tmp" after it.
     std::smatch shown;
     const std::string rest = out.substr(start.size());
-    const std::string holder = c.alternativesTaken ? "\\.C2V\\.[0-9a-f]{16}\\.tmp" : "_1\\.C2V";
+    const std::string holder = c.holder;
     ASSERT_TRUE(std::regex_match(
         rest, shown,
         std::regex("(([0-9]{6}-[0-9]{6})\\.C2V)\"" +
@@ -168,7 +171,7 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     // The key is untouched, and its state is in the file the report names.
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_EQ(readBytes(app_ / "C2V" / kept), stateBefore);
-    EXPECT_EQ(temporaryFiles().size(), c.alternativesTaken ? 1u : 0u);
+    EXPECT_EQ(temporaryFiles().size(), c.alternativesTaken == 9 ? 1u : 0u);
     const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1].str()));
     if (c.obstacle == Obstacle::folder) {
       EXPECT_EQ(readBytes(obstacle / "inside"), "x");

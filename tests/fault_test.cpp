@@ -162,6 +162,65 @@ TEST_F(Faults, CtrlCDuringAnInstallationEndsTheRunWithItsRecord) {
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
+// A key pulled out of its port after the first of three sequential installations (the simulated
+// key's test switch: every call after it finds no key). The second installation is refused for
+// want of the key, the third is not tried, and the key does not answer the last question: the run
+// ends naming the file that holds the state the key last confirmed and what to do.
+TEST_F(Faults, KeyPulledOutDuringTheRunEndsItWithTheRecordOfItsLastConfirmedState) {
+  for (int counter = 1; counter <= 3; ++counter) {
+    issue("u" + std::to_string(counter) + ".v2c", {"--counter", std::to_string(counter)});
+  }
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_VANISH_AFTER_UPDATE", "1"}};
+
+  const ProcessResult result = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string failure =
+      u8"Ошибка чтения данных с ключа -HASP Key not found\n"
+      u8"Установилось ли обновление из файла \"u2.v2c\", неизвестно.\n"
+      u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
+      c2vPath(names[0]) +
+      u8"\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
+      u8"она запишет текущее состояние ключа.\n";
+  const std::string lines = installed("u1.v2c") + refused("u2.v2c", "HASP Key not found");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + failure + "\r\n"}));
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
+}
+
+// The same key is back for the last question (the switch brings it back after one call): its
+// state is recorded as usual, and the run says that the files after it wait for the next run.
+TEST_F(Faults, KeyPulledOutAndPutBackHasItsStateRecorded) {
+  for (int counter = 1; counter <= 3; ++counter) {
+    issue("u" + std::to_string(counter) + ".v2c", {"--counter", std::to_string(counter)});
+  }
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_VANISH_AFTER_UPDATE", "1"}, {"SIMKEY_VANISH_FOR_CALLS", "1"}};
+
+  const ProcessResult result = run(options);
+
+  const std::string failure =
+      u8"Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
+      u8"Запустите программу снова, чтобы установить их.\n";
+  const std::string lines =
+      installed("u1.v2c") + refused("u2.v2c", "HASP Key not found") + recordLine();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + failure + "\r\n"}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+
+  const ProcessResult next = run();
+  EXPECT_EQ(next.exitCode, 0);
+  EXPECT_NE(keyState().find("<update_counter>3<"), std::string::npos);
+}
+
 // The log is opened and then takes no line: it has grown past the file-size limit, so every
 // append fails (SIGXFSZ is ignored, so the write fails rather than ending the program). The run
 // does its job all the same, and the log stays as it was.

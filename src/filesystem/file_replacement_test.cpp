@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <regex>
 #include <string>
 
+#include "support/confirmation_faults.h"
 #include "support/file_faults.h"
 #include "support/test_folder.h"
 
@@ -161,6 +163,43 @@ TEST(FileReplacement, PutsNoTextInPlaceThatIsNotWhole) {
   }
   EXPECT_EQ(readBytes(target), "older");
   EXPECT_EQ(entriesIn(folder), 1u);
+}
+
+// A push to the disk that failed: the write reports a whole text that is not on the disk, and the
+// caller decides where it may go.
+TEST(FileReplacement, WriteReportsAWholeTextThatTheDiskDidNotTake) {
+  TestFolder folder;
+  FileReplacement replacement(folder.pathOf("k.C2V"));
+  ASSERT_TRUE(replacement.created());
+  const std::unique_ptr<ConfirmationFault> fault =
+      failNextConfirmation(folder.root(), FileStep::flush);
+  if (!fault) GTEST_SKIP() << "this test program cannot make a file's push to the disk fail";
+
+  EXPECT_EQ(replacement.write("new"), Written::notOnDisk);
+  EXPECT_TRUE(fault->struck());
+  EXPECT_EQ(readBytes(replacement.temporaryPath()), "new");
+}
+
+// A closing that failed may mean that the text never reached the disk: it never takes the
+// target's name, and the text before it stays there. It can go under a new name, which replaces
+// nothing.
+TEST(FileReplacement, TextWhoseClosingFailedNeverTakesTheTargetName) {
+  TestFolder folder;
+  const std::string target = folder.writeFile("k.C2V", "older");
+  FileReplacement replacement(target);
+  ASSERT_TRUE(replacement.created());
+  const std::unique_ptr<ConfirmationFault> fault =
+      failNextConfirmation(folder.root(), FileStep::close);
+  if (!fault) GTEST_SKIP() << "this test program cannot make a file's closing fail";
+
+  ASSERT_EQ(replacement.write("new"), Written::whole);
+  EXPECT_FALSE(replacement.close());
+  EXPECT_TRUE(fault->struck());
+  EXPECT_FALSE(replacement.putInPlace());
+  EXPECT_EQ(readBytes(target), "older");
+  ASSERT_TRUE(replacement.putInPlaceAs(folder.pathOf("k_1.C2V")));
+  EXPECT_EQ(readBytes(folder / "k_1.C2V"), "new");
+  EXPECT_EQ(entriesIn(folder), 2u);
 }
 
 // What is left of the temporary file when the replacement ends without putting it in place: only

@@ -1,8 +1,7 @@
 #include "run/closing_pause.h"
 
 bool ownsConsoleWindow(const ConsoleFacts& facts) {
-  return facts.processCount == 1 && facts.inputIsConsole && facts.outputIsConsole &&
-         facts.windowIsVisible;
+  return facts.processCount == 1 && facts.inputIsConsole && facts.outputIsConsole;
 }
 
 bool holdOwnWindowOpen(std::ostream& console, const ConsoleFacts& facts,

@@ -1,5 +1,6 @@
-// The end of a run in a console window of the program's own: started from Explorer, the window
-// would close with the program, and its report with it, before anyone could read it.
+// The end of a run in a console of the program's own: started from Explorer (in a window of its
+// own, or on Windows 11 in a tab of Windows Terminal), the window or the tab would close with the
+// program, and its report with it, before anyone could read it.
 #pragma once
 
 #include <chrono>
@@ -13,15 +14,22 @@ struct ConsoleFacts {
   unsigned long processCount = 0;
   bool inputIsConsole = false;   // standard input reads from the console
   bool outputIsConsole = false;  // standard output writes to the console
-  bool windowIsVisible = false;  // the console has a window that is shown on the screen
 };
 
-// True when the console window is the program's own and shown: it is the only process of its
-// console (Explorer, or a shortcut, made the console for it), its standard input and output are
-// that console, and the console has a visible window. Never when a shell shares the console
-// (cmd, PowerShell, a terminal with a shell: two or more processes), when input or output is
-// redirected, without a console, or in a pseudo console, whose window is hidden (an SSH session,
-// Windows Terminal, a terminal under wine): nobody may be there to press a key.
+// True when the console is the program's own: it is the only process of its console (Explorer, a
+// shortcut or Windows Terminal made the console for it) and its standard input and output are
+// that console. Whether the console has a window, and shows it, does not count: Windows 11 opens a
+// double-clicked console program in Windows Terminal, in a pseudo console whose window is hidden,
+// and closes the tab when the program ends with exit code 0, its report with it. Never when a
+// shell shares the console (cmd, PowerShell, a terminal with a shell: two or more processes), when
+// input or output is redirected, or without a console.
+//
+// Where nobody may be there to press a key, the bound ends the wait: a scheduled task's console
+// (on a desktop that nobody sees while nobody is logged on), a console that a tool made for the
+// program without a window (CREATE_NO_WINDOW) and without taking its output, a terminal that a
+// remote session (SSH) opens for the program alone, without a shell. The wait comes after the run
+// has stored its record and let go of its lock, so it holds up no other run, only whoever waits
+// for the program's end, for five minutes at most; the exit code is the run's all the same.
 bool ownsConsoleWindow(const ConsoleFacts& facts);
 
 // How long the program waits for a key in its own window: long enough to read the report and

@@ -12,24 +12,24 @@ namespace {
 const std::string closingLine =
     " Нажмите любую клавишу, чтобы закрыть окно (через 5 минут оно закроется само).\n";
 
-TEST(OwnsConsoleWindow, OnlyTheSoleProcessOfAVisibleConsoleOnBothHandles) {
+TEST(OwnsConsoleWindow, OnlyTheSoleProcessOfItsConsoleOnBothHandles) {
   const struct {
     const char* what;
     ConsoleFacts facts;
     bool owns;
   } cases[] = {
-      {"double-click from Explorer", {1, true, true, true}, true},
+      {"double-click from Explorer, a window of its own", {1, true, true}, true},
+      // The window is not asked about: hidden, its report would close with the tab.
+      {"double-click on Windows 11: Windows Terminal, a pseudo console", {1, true, true}, true},
       // Each clause alone.
-      {"started from cmd or PowerShell", {2, true, true, true}, false},
-      {"a shell and a parent of its own", {3, true, true, true}, false},
-      {"no console (wine with a pipe or no terminal)", {0, true, true, true}, false},
-      {"input redirected", {1, false, true, true}, false},
-      {"output redirected", {1, true, false, true}, false},
-      {"window hidden: pseudo console, Windows Terminal, a terminal under wine",
-       {1, true, true, false}, false},
+      {"started from cmd or PowerShell", {2, true, true}, false},
+      {"a shell and a parent of its own", {3, true, true}, false},
+      {"no console (wine with a pipe or no terminal)", {0, true, true}, false},
+      {"input redirected", {1, false, true}, false},
+      {"output redirected", {1, true, false}, false},
       // The facts under wine in a terminal (tmux) and with pipes.
-      {"tmux under wine", {1, true, true, false}, false},
-      {"pipes under wine", {0, false, false, false}, false},
+      {"tmux under wine", {1, true, true}, true},
+      {"pipes under wine", {0, false, false}, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -57,7 +57,7 @@ TEST(HoldOwnWindowOpen, AsksAndWaitsOnceInAWindowOfItsOwn) {
     RecordedWait wait;
     wait.answer = keyPressed;
 
-    EXPECT_TRUE(holdOwnWindowOpen(console, {1, true, true, true}, wait.function(),
+    EXPECT_TRUE(holdOwnWindowOpen(console, {1, true, true}, wait.function(),
                                   std::chrono::milliseconds(300000)));
 
     EXPECT_EQ(console.str(), " Прошло обновление из файла \"u.v2c\"\n" + closingLine);
@@ -70,7 +70,7 @@ TEST(HoldOwnWindowOpen, NeitherAsksNorWaitsInAConsoleThatIsNotItsOwn) {
   std::ostringstream console;
   RecordedWait wait;
 
-  EXPECT_FALSE(holdOwnWindowOpen(console, {2, true, true, true}, wait.function(),
+  EXPECT_FALSE(holdOwnWindowOpen(console, {2, true, true}, wait.function(),
                                  std::chrono::milliseconds(300000)));
 
   EXPECT_EQ(console.str(), "");

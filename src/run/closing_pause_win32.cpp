@@ -1,5 +1,4 @@
-// The console of a Windows program: who shares it, whether its window shows, and a key pressed in
-// it.
+// The console of a Windows program: who shares it, and a key pressed in it.
 #include "run/closing_pause.h"
 
 #include <windows.h>
@@ -28,7 +27,8 @@ bool isModifierKey(WORD virtualKey) {
 }
 
 // Console input without Ctrl+C processing for the length of the wait: Ctrl+C is then a key like
-// any other, and does not end the program with an exit code other than the run's.
+// any other. A console that processes it takes it out of the input and raises the event instead,
+// which the wait would never see.
 class UnprocessedInput {
  public:
   explicit UnprocessedInput(HANDLE input) : input_(input) {
@@ -49,6 +49,8 @@ class UnprocessedInput {
 
 }  // namespace
 
+// Nothing here asks about the console's window: whether it shows is USER32's to tell, and a
+// process that loads USER32.dll gets no logoff or shutdown event (interruption_win32.cpp).
 ConsoleFacts consoleFacts() {
   ConsoleFacts facts;
   // Room for two is enough: the answer only needs to tell one process from more.
@@ -56,8 +58,6 @@ ConsoleFacts consoleFacts() {
   facts.processCount = GetConsoleProcessList(processes, 2);
   facts.inputIsConsole = isConsole(GetStdHandle(STD_INPUT_HANDLE));
   facts.outputIsConsole = isConsole(GetStdHandle(STD_OUTPUT_HANDLE));
-  const HWND window = GetConsoleWindow();
-  facts.windowIsVisible = window != nullptr && IsWindowVisible(window) != 0;
   return facts;
 }
 

@@ -57,6 +57,13 @@ INPUT_RECORD keyEvent(WORD virtualKey, wchar_t character, bool down) {
   return record;
 }
 
+// Ctrl+C as the keyboard gives it: C with the left Ctrl held, character 3.
+INPUT_RECORD ctrlCEvent(bool down) {
+  INPUT_RECORD record = keyEvent('C', L'\x03', down);
+  record.Event.KeyEvent.dwControlKeyState = LEFT_CTRL_PRESSED;
+  return record;
+}
+
 INPUT_RECORD mouseEvent() {
   INPUT_RECORD record{};
   record.EventType = MOUSE_EVENT;
@@ -97,14 +104,14 @@ class ClosingPauseWin32 : public testing::Test {
   ScopedConsoleHandles handles_;
 };
 
-// The console of with_console: the test program alone in it, without a window (CREATE_NO_WINDOW).
+// The console of with_console: the test program alone in it, without a window (CREATE_NO_WINDOW),
+// which counts no more than a hidden one.
 TEST_F(ClosingPauseWin32, FactsOfTheTestsOwnConsole) {
   const ConsoleFacts facts = consoleFacts();
   EXPECT_EQ(facts.processCount, 1u);
   EXPECT_TRUE(facts.inputIsConsole);
   EXPECT_TRUE(facts.outputIsConsole);
-  EXPECT_FALSE(facts.windowIsVisible);
-  EXPECT_FALSE(ownsConsoleWindow(facts));
+  EXPECT_TRUE(ownsConsoleWindow(facts));
 }
 
 TEST_F(ClosingPauseWin32, RedirectedHandlesAreNoConsole) {
@@ -143,6 +150,19 @@ TEST_F(ClosingPauseWin32, AKeyEndsTheWait) {
     const Typist typist(handles_.input(), c.events);
     EXPECT_TRUE(waitForKeyPress(std::chrono::minutes(2)));
   }
+}
+
+// A console that processes Ctrl+C takes it out of the input and raises the event instead, which
+// the wait would never see: during the wait it is a key like any other. The Ctrl+C that the typist
+// writes after the wait, while the console processes it again, go to a handler of the test's own,
+// which keeps the test program alive.
+BOOL WINAPI takeCtrlC(DWORD event) { return event == CTRL_C_EVENT ? TRUE : FALSE; }
+
+TEST_F(ClosingPauseWin32, CtrlCEndsTheWaitAsAKey) {
+  static const bool handlerSet = SetConsoleCtrlHandler(takeCtrlC, TRUE) != 0;
+  ASSERT_TRUE(handlerSet);
+  const Typist typist(handles_.input(), {ctrlCEvent(true), ctrlCEvent(false)});
+  EXPECT_TRUE(waitForKeyPress(std::chrono::minutes(2)));
 }
 
 // Neither a key let go, a modifier alone (Alt of Alt+Tab), a mouse click, nor a key that waited in

@@ -65,7 +65,47 @@ struct KeyKnowledge {
   // acknowledgement: a key that took the update and then reported a failure holds another state
   // than `state`, so the key is asked again before the last record.
   bool uncertain = false;
+  // The update file whose installation answered that the key is no longer there (meansKeyIsGone);
+  // empty while none has. No further file is tried after it.
+  std::string lostDuring;
 };
+
+// The message that ends the run when the key, asked for its state after installations, answered
+// `status`: what became of the installation in flight, which file holds the state the key last
+// confirmed, and what to do. `installedWithoutState` names an update that the key took without
+// giving its new state.
+std::string keyUnansweredMessage(KeyStatus status, const KeyKnowledge& key,
+                                 const KeyRecord& record,
+                                 const std::string& installedWithoutState) {
+  std::ostringstream message;
+  message << "Ошибка чтения данных с ключа -" << StatusTexts().textOf(status) << '\n';
+  if (!installedWithoutState.empty()) {
+    message << "Обновление из файла \"" << installedWithoutState
+            << "\" установлено, но ключ не сообщил своё новое состояние." << '\n';
+  } else if (!key.lostDuring.empty()) {
+    message << "Установилось ли обновление из файла \"" << key.lostDuring << "\", неизвестно."
+            << '\n';
+  }
+  if (record.holds(key.state)) {
+    message << "Последнее подтверждённое ключом состояние записано в файл" << '\n'
+            << "\"" << toWindows1251Name(record.path()) << "\"." << '\n';
+  }
+  message << "Проверьте, что ключ подключён, и запустите программу снова:" << '\n'
+          << "она запишет текущее состояние ключа." << '\n';
+  return message.str();
+}
+
+// The key's state, asked once more after installations; the end of the run, with what the run
+// knows, when the key does not answer.
+std::string askKeyAgain(const KeyKnowledge& key, const KeyRecord& record,
+                        const std::string& installedWithoutState = "") {
+  std::string info;
+  const KeyStatus status = getKeyInfo(updateInfoFormat().c_str(), info);
+  if (status != 0) {
+    throw ErrorFile(keyUnansweredMessage(status, key, record, installedWithoutState));
+  }
+  return info;
+}
 
 // One update file's turn: installs it when it is issued for `keyId` and reports the outcome on
 // the log and the console; files that cannot be read or parsed and files for other keys are
@@ -134,13 +174,20 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   if (status != 0) {
     // A key may have taken the update and reported a failure all the same.
     key.uncertain = true;
+    if (meansKeyIsGone(status)) key.lostDuring = fileName;
     report(log, console, failureLine(fileName, StatusTexts().textOf(status)));
     return;
   }
-  // An installation without acknowledgement leaves nothing to store: the key is asked.
+  // An installation without acknowledgement leaves nothing to store: the key is asked. A key that
+  // does not answer ends the run, but the installation happened and is reported first.
   if (acknowledgement.empty()) {
     key.uncertain = true;
-    acknowledgement = readKeyInfo();
+    try {
+      acknowledgement = askKeyAgain(key, record, fileName);
+    } catch (const ErrorFile&) {
+      report(log, console, installedLine(fileName));
+      throw;
+    }
   }
   // The new state is the run's own before anything that may fail, so that a failure from here on
   // (memory, the record's medium) still finds it to store.
@@ -166,21 +213,28 @@ struct TurnsOutcome {
   bool memoryRanOut = false;
   // A request to end the program came while update files were still to be tried.
   bool filesLeftUntried = false;
+  // The key went away during an installation while update files were still to be tried.
+  bool filesLeftByTheKey = false;
 };
 
-// Every update file's turn, in list order, until a request to end the program comes.
+// Every update file's turn, in list order, until a request to end the program comes or the key
+// goes away: a key that is no longer there would refuse each of them in turn.
 TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, const std::string& keyId,
                             KeyKnowledge& key, KeyRecord& record, OutputFile& log,
                             std::ostream& console) {
   TurnsOutcome outcome;
   try {
     const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
-    for (const ListedFile& file : updateFiles) {
+    for (std::size_t i = 0; i < updateFiles.size(); ++i) {
       if (interruptionRequested()) {
         outcome.filesLeftUntried = true;
         break;
       }
-      tryUpdateFile(file, keyId, key, record, log, console);
+      tryUpdateFile(updateFiles[i], keyId, key, record, log, console);
+      if (!key.lostDuring.empty()) {
+        outcome.filesLeftByTheKey = i + 1 < updateFiles.size();
+        break;
+      }
     }
   } catch (const std::bad_alloc&) {
     outcome.memoryRanOut = true;
@@ -247,7 +301,7 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
 
     // Asked once, however many installations failed: a key answers over USB, and a folder may
     // hold a hundred old updates that it refuses.
-    if (key.uncertain) key.state = readKeyInfo();
+    if (key.uncertain) key.state = askKeyAgain(key, record);
     if (!record.holds(key.state)) record.store(key.state);
   } catch (const ErrorFile&) {
     // A run that ends early (no room for the next record) still names the file that holds the
@@ -258,6 +312,12 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   reportRecord(record, log, console);
 
   if (turns.memoryRanOut) throw ErrorFile("Недостаточно памяти\n");
+  // The key came back for the last question: its state is recorded, the rest waits.
+  if (turns.filesLeftByTheKey) {
+    throw ErrorFile(
+        "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
+        "Запустите программу снова, чтобы установить их.\n");
+  }
   if (turns.filesLeftUntried) {
     throw ErrorFile("Работа программы прервана; остальные файлы обновления не устанавливались.\n");
   }

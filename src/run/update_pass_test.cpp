@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -23,6 +24,7 @@
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "support/allocation_limit.h"
+#include "support/confirmation_faults.h"
 #include "support/file_faults.h"
 #include "support/test_folder.h"
 
@@ -43,6 +45,8 @@ struct ScriptedKeyApi {
   int infoRequests = 0;
   // Called at each installation, before the key answers: what the test looks at or does then.
   std::function<void()> onUpdate;
+  // The same for each request for the key's update information.
+  std::function<void()> onInfo;
 };
 
 ScriptedKeyApi key;
@@ -60,6 +64,7 @@ std::int32_t answerWith(std::deque<Answer>& answers, char** text) {
 extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char*, const char*, const char*,
                                                               char** info) {
   ++key.infoRequests;
+  if (key.onInfo) key.onInfo();
   return answerWith(key.infoAnswers, info);
 }
 
@@ -182,10 +187,21 @@ TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBefo
   key.updateAnswers = {{0, nullptr}};
   addUpdate("u.v2c", update42);
 
-  EXPECT_EQ(run(), "Ошибка чтения данных с ключа -Communication error between application and local LM\n");
+  const std::string failure = run();
 
+  // The installation happened and is reported; the failure names the file that holds the state
+  // the key last confirmed, and what to do.
+  EXPECT_EQ(failure,
+            "Ошибка чтения данных с ключа -Communication error between application and local LM\n"
+            "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое состояние.\n"
+            "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                snapshots().at(0).string() +
+                "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
+                "она запишет текущее состояние ключа.\n");
   EXPECT_EQ(onlySnapshot(), keyInfo);
-  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n"
+                       " Прошло обновление из файла \"u.v2c\"\r\n");
 }
 
 // A key may take an update and report a failure all the same: after a failed installation the
@@ -299,7 +315,10 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
   fs::path recordPath;
   // While the key installs, a folder takes the C2V name, which then refuses the record.
   key.onUpdate = [this, &recordPath] {
-    recordPath = snapshots().at(0);
+    // The record stored before the installation, beside the temporary file of the next one.
+    for (const fs::path& file : snapshots()) {
+      if (file.extension() == ".C2V") recordPath = file;
+    }
     fs::remove(recordPath);
     fs::create_directory(recordPath);
     writeBytes(recordPath / "inside", "x");
@@ -315,6 +334,91 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
   EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(readBytes(kept), "<ack1/>");
+}
+
+// An installation whose status says that the key is no longer there ends the pass: a key pulled
+// out would refuse every further file in turn. Other failures leave the pass going.
+TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
+  const struct {
+    std::int32_t status;
+    bool endsThePass;
+  } cases[] = {
+      {7, true},    // HASP Key not found
+      {14, true},   // HASP driver not found
+      {33, true},   // Communication error between application and local LM
+      {39, true},   // Broken session
+      {43, false},  // HASP SL secure storage I/O error or USB request error
+      {54, false},  // Update was already installed
+      {8, false},   // an unrelated status between the ones that end it
+      {34, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    key = ScriptedKeyApi();
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+    fs::create_directories(c2v_);
+    fs::create_directories(v2c_);
+    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+    key.updateAnswers = {{c.status, nullptr}, {0, "<ack2/>"}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+
+    const std::string failure = run();
+
+    EXPECT_EQ(key.installed.size(), c.endsThePass ? 1u : 2u);
+    if (c.endsThePass) {
+      EXPECT_EQ(failure,
+                "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
+                "Запустите программу снова, чтобы установить их.\n");
+      EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_EQ(onlySnapshot(), "<ack2/>");
+    }
+  }
+}
+
+// The key goes away during the second of three installations and does not answer the question
+// for its state: the third file is not tried, and the failure names the file that holds the state
+// the key last confirmed (after the first installation), says that the second one's outcome is
+// unknown, and what to do.
+TEST_F(UpdatePass, KeyThatGoesAwayLeavesTheRecordOfItsLastConfirmedState) {
+  key.infoAnswers = {{0, keyInfo}, {7, nullptr}};
+  key.updateAnswers = {{0, "<ack1/>"}, {7, nullptr}, {0, "<ack3/>"}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+
+  const std::string failure = run();
+
+  ASSERT_EQ(snapshots().size(), 1u);
+  EXPECT_EQ(failure, "Ошибка чтения данных с ключа -HASP Key not found\n"
+                     "Установилось ли обновление из файла \"2.v2c\", неизвестно.\n"
+                     "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                         snapshots()[0].string() +
+                         "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
+                         "она запишет текущее состояние ключа.\n");
+  EXPECT_EQ(key.installed.size(), 2u);
+  EXPECT_EQ(onlySnapshot(), "<ack1/>");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Ошибка при обновлении из файла \"2.v2c\" -HASP Key not found\n");
+}
+
+// The key goes away during the last installation and is back for the question: nothing was left
+// to try, and the run ends as usual with the key's state recorded.
+TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsUsual) {
+  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.updateAnswers = {{0, "<ack1/>"}, {39, nullptr}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Ошибка при обновлении из файла \"2.v2c\" -Broken session\n" +
+                                recordLine());
 }
 
 // A request that comes while the last file is installed leaves nothing untried: the report says
@@ -419,6 +523,95 @@ TEST_F(UpdatePass, MemoryThatRunsOutAfterAnInstallationNeverCostsItsRecord) {
       break;  // the countdown outlasted the run: every allocation after the first has been tried
     }
   }
+}
+
+// Memory may run out at any allocation of a run, from the first answer of the key on: before the
+// C2V file's place is made, in the listing of "V2C", in an update file's turn or between two, in
+// the record's own work. Wherever it does, a run that ends as a success has given every update
+// file its turn (installed, or reported as that file's failure), any other run ends with
+// "Недостаточно памяти", and a key that was handed an update has its state recorded under the
+// run's C2V name, with no temporary file left.
+TEST_F(UpdatePass, MemoryThatRunsOutAnywhereNeverEndsTheRunAsASuccessWithFilesUntried) {
+  for (unsigned long n = 1; n <= 2000; ++n) {
+    SCOPED_TRACE(n);
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+    SetUp();
+    const std::size_t logBefore = logText().size();
+    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}, {0, "<state asked again/>"}};
+    key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42With("<second/>"));
+    std::unique_ptr<AllocationCountdown> countdown;
+    key.onInfo = [&countdown, n] {
+      if (!countdown) countdown = std::make_unique<AllocationCountdown>(n);
+    };
+
+    // Memory that runs out outside the pass's own care reaches the run frame, which reports it.
+    std::string failure;
+    try {
+      failure = run();
+    } catch (const std::bad_alloc&) {
+      failure = "Недостаточно памяти\n";
+    }
+    const bool fired = !AllocationCountdown::armed();
+    countdown.reset();
+
+    EXPECT_TRUE(failure.empty() || failure == "Недостаточно памяти\n") << failure;
+    if (failure.empty()) {
+      // A file's turn: it was handed to the key (the second one's install text holds its own
+      // element), or this run's part of the log names it in its failure line.
+      const std::string runLog = logText().substr(logBefore);
+      const bool secondHas[] = {false, true};
+      const char* fileNames[] = {"1.v2c", "2.v2c"};
+      for (int i = 0; i < 2; ++i) {
+        bool handed = false;
+        for (const std::string& text : key.installed) {
+          handed = handed || (text.find("<second") != std::string::npos) == secondHas[i];
+        }
+        const bool named = runLog.find(std::string(" из файла \"") + fileNames[i] + "\" -") !=
+                           std::string::npos;
+        EXPECT_TRUE(handed || named) << fileNames[i] << " had no turn:\n" << runLog;
+      }
+    }
+    if (!key.installed.empty()) {
+      std::string names;
+      for (const fs::path& file : snapshots()) names += file.filename().string() + " ";
+      ASSERT_EQ(snapshots().size(), 1u) << names << failure;
+      EXPECT_EQ(snapshots()[0].extension(), ".C2V") << names;
+      const std::string recorded = onlySnapshot();
+      EXPECT_TRUE(recorded == "<ack1/>" || recorded == "<ack2/>" ||
+                  recorded == "<state asked again/>")
+          << recorded;
+    }
+    if (!fired) {
+      EXPECT_EQ(failure, "");
+      break;  // the countdown outlasted the run: every allocation of it has been tried
+    }
+  }
+}
+
+// Memory that runs out in the listing of "V2C" ends the run before any file is tried, and not as a
+// success: the key's state is stored and named first. Allocations of 16 KiB and more fail here:
+// the listing of 600 entries holds them in one block more than twice as large (each holds at
+// least two texts), and nothing else in this run takes so much at once.
+TEST_F(UpdatePass, MemoryThatRunsOutInTheListingEndsTheRunWithTheRecordStored) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("u.v2c", update42);
+  for (int i = 0; i < 600; ++i) addUpdate("note-" + std::to_string(i) + ".txt", "not an update");
+
+  std::string failure;
+  {
+    const AllocationLimit limit(16 * 1024);
+    failure = run();
+  }
+
+  EXPECT_EQ(failure, "Недостаточно памяти\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(console_.str(), recordLine());
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" + recordLogLine());
+  EXPECT_EQ(onlySnapshot(), keyInfo);
 }
 
 // Failures that end the run before any file is looked at, with their exact messages.
@@ -643,6 +836,49 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
     EXPECT_EQ(onlySnapshot(), keyInfo);
   }
 }
+
+// The disk does not confirm the record of an installation: its push to the disk or its closing
+// fails. The whole text goes under the C2V file's first other name, "<name>_1.C2V", which replaces
+// nothing; the C2V name keeps the record of the state before the installation; the run ends naming
+// both, and no line calls the C2V name the key's state.
+class UnconfirmedRecord : public UpdatePass, public testing::WithParamInterface<FileStep> {};
+
+TEST_P(UnconfirmedRecord, GoesUnderTheFirstOtherNameAndTheRunEndsNamingIt) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("u.v2c", update42);
+  // From the installation on: the records before it are confirmed.
+  std::unique_ptr<ConfirmationFault> fault;
+  key.onUpdate = [this, &fault] { fault = failNextConfirmation(c2v_, GetParam()); };
+  // Asks only: a fault that is made here goes again at once.
+  if (!failNextConfirmation(c2v_, GetParam())) {
+    GTEST_SKIP() << "this test program cannot make a file's push to the disk or closing fail";
+  }
+
+  const std::string failure = run();
+
+  ASSERT_TRUE(fault && fault->struck());
+  std::vector<fs::path> files = snapshots();
+  std::sort(files.begin(), files.end());
+  ASSERT_EQ(files.size(), 2u);
+  const std::string record = files[0].string();
+  const std::string other = files[1].string();
+  EXPECT_EQ(other, record.substr(0, record.size() - 4) + "_1.C2V");
+  EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +
+                         "\"\nСостояние ключа сохранено в файле \"" + other + "\"\n");
+  // The installation is reported before the failure of its record.
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n"
+                       " Прошло обновление из файла \"u.v2c\"\r\n");
+  EXPECT_EQ(readBytes(record), keyInfo);
+  EXPECT_EQ(readBytes(other), "<ack/>");
+}
+
+INSTANTIATE_TEST_SUITE_P(UpdatePass, UnconfirmedRecord,
+                         testing::Values(FileStep::flush, FileStep::close),
+                         [](const testing::TestParamInfo<FileStep>& info) {
+                           return info.param == FileStep::flush ? "flush" : "close";
+                         });
 
 }  // namespace
 

@@ -17,5 +17,13 @@ bool pathExists(const std::string& path);
 // installation is in flight.
 inline constexpr char interruptAfterUpdateVariable[] = "SIMKEY_INTERRUPT_AFTER_UPDATE";
 
+// Environment variables of a test switch: a key pulled out during a run. When
+// SIMKEY_VANISH_AFTER_UPDATE is a number n of 1 or more, the key goes away after the n-th update
+// that it installed in this process: every later call answers as a key that is not there (HASP
+// Key not found), without the key file being touched. When SIMKEY_VANISH_FOR_CALLS is a number k
+// of 1 or more as well, the key comes back after k calls have found it gone.
+inline constexpr char vanishAfterUpdateVariable[] = "SIMKEY_VANISH_AFTER_UPDATE";
+inline constexpr char vanishForCallsVariable[] = "SIMKEY_VANISH_FOR_CALLS";
+
 // Sends this process the request of a user's Ctrl+C.
 void interruptAsAUserWould();

@@ -13,6 +13,7 @@
 #include "filesystem/file_lock.h"
 #include "filesystem/held_files.h"
 #include "keyaccess/key_api.h"
+#include "simkey/disk_filler.h"
 #include "simkey/file_system.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
@@ -33,6 +34,43 @@ constexpr std::int32_t storageGarbage = 47;
 constexpr std::int32_t updateAlreadyInstalled = 54;
 constexpr std::int32_t earlierUpdateMissing = 55;
 constexpr std::int32_t invalidParameter = 501;
+
+// A number from the environment variable `name`; 0 when it is unset or no number of 1 or more.
+long switchNumber(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return 0;
+  char* end = nullptr;
+  const long number = std::strtol(value, &end, 10);
+  return *end == '\0' && number > 0 ? number : 0;
+}
+
+// The key pulled out and put back of the test switch (file_system.h), for this process.
+class Presence {
+ public:
+  // False while the key is away; counts the call that finds it so.
+  bool isThere() {
+    if (!away_) return true;
+    const long callsAway = switchNumber(vanishForCallsVariable);
+    if (callsAway > 0 && ++callsFoundAway_ > callsAway) {
+      away_ = false;
+      return true;
+    }
+    return false;
+  }
+
+  // After each installed update.
+  void noteInstalled() {
+    const long after = switchNumber(vanishAfterUpdateVariable);
+    if (after > 0 && ++installed_ == after) away_ = true;
+  }
+
+ private:
+  long installed_ = 0;
+  long callsFoundAway_ = 0;
+  bool away_ = false;
+};
+
+Presence presence;
 
 // The key file of the attached key; false when none is attached (unset or empty).
 bool attachedKeyPath(std::string& path) {
@@ -108,6 +146,7 @@ std::int32_t getInfo(const char* scope, const char* format, const char* vendorCo
   }
   if (!isScope(scope)) return invalidScope;
   if (!asksForUpdateInfo(format)) return unrecognizedInfoFormat;
+  if (!presence.isThere()) return keyNotFound;
   const AttachedKey attached;
   SimulatedKey key;
   const std::int32_t status = attached.read(key);
@@ -124,6 +163,8 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
   // Whatever the key then makes of it, the text as it arrived.
   recordUpdateDigest(updateText);
+  if (!presence.isThere()) return keyNotFound;
+  fillDiskAsTheSwitchSays();
   const AttachedKey attached;
   SimulatedKey key;
   const std::int32_t status = attached.read(key);
@@ -153,6 +194,7 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   }
   if (!writeKeyFile(attached.path(), key)) return storageWriteFailed;
   if (text != nullptr) *acknowledgement = text.release();
+  presence.noteInstalled();
   const char* interrupt = std::getenv(interruptAfterUpdateVariable);
   if (interrupt != nullptr && *interrupt != '\0') interruptAsAUserWould();
   return statusOk;

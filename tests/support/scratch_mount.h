@@ -1,0 +1,30 @@
+// Test support: small file systems mounted on a folder of a test's own, to meet the program with a
+// disk that fills during a run or with a file system whose folders do not tell the type of their
+// entries. Linux only, as root: the test program first moves into a mount namespace of its own, so
+// that nothing it mounts is seen outside it and whatever is still mounted goes with the test
+// program, however it ends. Not a general mounting facility: each maker answers null, with the
+// reason, where it cannot make its file system, and the test that needs it is skipped.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+// Unmounts its file system when it goes; the folder is then empty again.
+class ScratchMount {
+ public:
+  virtual ~ScratchMount() = default;
+};
+
+// A memory file system (tmpfs) that holds at most `bytes`, on the existing empty folder `folder`.
+std::unique_ptr<ScratchMount> mountSmallDisk(const std::filesystem::path& folder,
+                                             std::uint64_t bytes, std::string& whyNot);
+
+// An ext2 file system made without the type of each entry in its folders (mkfs.ext2 -O
+// ^filetype), so that readdir reports every entry's type as unknown, as some file systems do; in
+// the image file `image`, which it makes, on the existing empty folder `folder`. Checked: null
+// where the listing tells a type all the same.
+std::unique_ptr<ScratchMount> mountFileSystemWithoutEntryTypes(const std::filesystem::path& folder,
+                                                               const std::filesystem::path& image,
+                                                               std::string& whyNot);

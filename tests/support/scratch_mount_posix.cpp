@@ -1,0 +1,138 @@
+#include "support/scratch_mount.h"
+
+#include <dirent.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Moves the test program into a mount namespace of its own, once: its mounts are then private to
+// it and the programs it starts, and the kernel takes them down when the last of them ends. False,
+// with the reason, where that cannot be done.
+bool ownMountNamespace(std::string& whyNot) {
+  static bool entered = false;
+  if (entered) return true;
+  if (geteuid() != 0) {
+    whyNot = "mounting a file system needs root";
+    return false;
+  }
+  if (unshare(CLONE_NEWNS) != 0) {
+    whyNot = std::string("no mount namespace of the test's own: ") + std::strerror(errno);
+    return false;
+  }
+  // A namespace copied from one whose mounts are shared would pass new mounts back to it.
+  if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    whyNot = std::string("the test's mounts cannot be made private: ") + std::strerror(errno);
+    return false;
+  }
+  entered = true;
+  return true;
+}
+
+class PosixMount : public ScratchMount {
+ public:
+  explicit PosixMount(fs::path folder) : folder_(std::move(folder)) {}
+  ~PosixMount() override {
+    // A program that the test started may still hold a file open there: the file system then
+    // goes when it closes it.
+    if (umount2(folder_.c_str(), 0) != 0) umount2(folder_.c_str(), MNT_DETACH);
+  }
+  PosixMount(const PosixMount&) = delete;
+  PosixMount& operator=(const PosixMount&) = delete;
+
+ private:
+  fs::path folder_;
+};
+
+// The first of `candidates` that exists; empty when none does.
+std::string firstExisting(const std::vector<std::string>& candidates) {
+  for (const std::string& candidate : candidates) {
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return "";
+}
+
+// Runs a system program; false, with its name and what it said, when it fails.
+bool runSystemProgram(const std::string& program, const std::vector<std::string>& arguments,
+                      std::string& whyNot) {
+  ProcessOptions options;
+  options.program = program;
+  options.arguments = arguments;
+  options.timeoutSeconds = 60;
+  const ProcessResult result = runProcess(options);
+  if (result.exitCode == 0) return true;
+  whyNot = program + " failed: " + result.err + result.out;
+  return false;
+}
+
+// True when readdir tells the type of no entry in `folder` (the file system's root holds
+// lost+found).
+bool listingTellsNoTypes(const fs::path& folder) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return false;
+  bool typeTold = false;
+  while (const dirent* entry = readdir(directory)) {
+    typeTold = typeTold || entry->d_type != DT_UNKNOWN;
+  }
+  closedir(directory);
+  return !typeTold;
+}
+
+}  // namespace
+
+std::unique_ptr<ScratchMount> mountSmallDisk(const fs::path& folder, std::uint64_t bytes,
+                                             std::string& whyNot) {
+  if (!ownMountNamespace(whyNot)) return nullptr;
+  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    whyNot = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
+    return nullptr;
+  }
+  auto mounted = std::make_unique<PosixMount>(folder);
+  // The test relies on the disk's size; a mount that did not take it shows here.
+  struct statvfs disk;
+  if (statvfs(folder.c_str(), &disk) != 0 ||
+      static_cast<std::uint64_t>(disk.f_blocks) * disk.f_frsize > bytes) {
+    whyNot = "the tmpfs did not take its size";
+    return nullptr;
+  }
+  return mounted;
+}
+
+std::unique_ptr<ScratchMount> mountFileSystemWithoutEntryTypes(const fs::path& folder,
+                                                               const fs::path& image,
+                                                               std::string& whyNot) {
+  if (!ownMountNamespace(whyNot)) return nullptr;
+  const std::string mkfs = firstExisting({"/usr/sbin/mkfs.ext2", "/sbin/mkfs.ext2"});
+  const std::string mountProgram = firstExisting({"/usr/bin/mount", "/bin/mount"});
+  if (mkfs.empty() || mountProgram.empty()) {
+    whyNot = "mkfs.ext2 (e2fsprogs) or mount (util-linux) is not installed";
+    return nullptr;
+  }
+  // 4 MiB: room for a few small files and the file system's own tables.
+  if (!runSystemProgram(mkfs, {"-q", "-F", "-O", "^filetype", image.string(), "4M"}, whyNot)) {
+    return nullptr;
+  }
+  // A loop device that the mount sets up and that goes when the file system is unmounted.
+  if (!runSystemProgram(mountProgram,
+                        {"-t", "ext2", "-o", "loop", image.string(), folder.string()}, whyNot)) {
+    return nullptr;
+  }
+  auto mounted = std::make_unique<PosixMount>(folder);
+  if (!listingTellsNoTypes(folder)) {
+    whyNot = "the ext2 file system tells the types of its entries all the same";
+    return nullptr;
+  }
+  return mounted;
+}
