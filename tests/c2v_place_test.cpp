@@ -76,7 +76,9 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
 // state before any installation, shows it: the run ends before the key changes, and the whole text
 // goes under the first free one of the C2V file's other names, "<name>_1.C2V" to "<name>_9.C2V",
 // or, where every such name is taken too, stays in its temporary file; the report names the file
-// that holds it. The obstacles are left as they were.
+// that holds it. The obstacles are left as they were. A folder refuses at once; a file that
+// another program holds open is waited for up to the bound (here a second, set for the test
+// program), with a line that says so.
 TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   // Windows also refuses a rename over a read-only file; wine replaces one all the same, so the
   // file held open stands for the files that Windows keeps.
@@ -124,17 +126,32 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
       continue;
     }
 
-    const ProcessResult result = run();
+    // The folder is tried without a bound of the test's own: a wait for it would show.
+    ProcessOptions options;
+    if (c.obstacle == Obstacle::fileHeldOpen) {
+      options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+    }
+    const ProcessResult result = run(options);
 
     EXPECT_EQ(result.exitCode, 1);
     const std::string c2v = (app_ / "C2V" / keyId).string() + "_";
+    // The line of the wait, for a file held open, names the C2V file (matched below).
+    std::string out = result.out;
+    const std::string waitStart = consoleBytes(u8" Файл \"" + c2v);
+    const std::size_t waitAt = consoleBytes(consoleStart(result)).size();
+    std::string waitShown;
+    if (c.obstacle == Obstacle::fileHeldOpen) {
+      ASSERT_EQ(out.substr(waitAt, waitStart.size()), waitStart) << out;
+      waitShown = out.substr(waitAt, out.find('\n', waitAt) + 1 - waitAt);
+      out.erase(waitAt, waitShown.size());
+    }
     const std::string start =
         consoleBytes(consoleStart(result) + u8"Не открыть на запись файл C2V \"" + c2v);
-    ASSERT_EQ(result.out.substr(0, start.size()), start);
+    ASSERT_EQ(out.substr(0, start.size()), start) << out;
     // The C2V name, then the name that holds the record: the same with "_<number>" before ".C2V",
     // or with a random part and ".tmp" after it.
     std::smatch shown;
-    const std::string rest = result.out.substr(start.size());
+    const std::string rest = out.substr(start.size());
     const std::string holder = c.holder;
     ASSERT_TRUE(std::regex_match(
         rest, shown,
@@ -144,8 +161,14 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
                    "(\\2" + holder + ")\"" +
                    escapedForRegex(consoleBytes(u8".\nОтправьте поставщику этот файл.\n\r\n\n")))))
         << result.out;
+    const std::string wait =
+        c.obstacle == Obstacle::fileHeldOpen
+            ? u8" Файл \"" + c2v + shown[1].str() +
+                  u8"\" занят другой программой (например, антивирусом); ожидание не более 1 с.\n"
+            : "";
+    EXPECT_EQ(waitShown, consoleBytes(wait));
     const std::string kept = keyId + ("_" + shown[3].str());
-    EXPECT_TRUE(logIs(log(), {keyIdLine() + u8"Не открыть на запись файл C2V \"" + c2v +
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + u8"Не открыть на запись файл C2V \"" + c2v +
                               shown[1].str() +
                               u8"\"\nСостояние ключа сохранено под другим именем, в файле\n\"" +
                               c2v + shown[3].str() +

@@ -367,19 +367,26 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnloadableUpdateFile, testing::ValuesIn(unloada
                            return name;
                          });
 
-// An update file that another program holds open without sharing cannot be read: it is passed
-// over like a file that is not there, and another update for the key installs.
+// An update file that another program holds open without sharing cannot be read: the run waits
+// for it up to the bound (here a second, set for the test program), with a line that says so, and
+// then passes it over like a file that is not there; another update for the key installs.
 TEST_F(Faults, UpdateFileHeldOpenByAnotherProgramIsPassedOver) {
   issue("held.v2c", {"--feature", "4"});
   issue("u.v2c", {"--feature", "5"});
   const std::unique_ptr<ExclusiveHold> hold = holdExclusively(app_ / "V2C" / "held.v2c");
   if (!hold) GTEST_SKIP() << "any process can open a file that another holds here";
+  ProcessOptions options;
+  options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
 
-  const ProcessResult result = run();
+  const ProcessResult result = run(options);
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
+  const std::string wait = u8" Файл \"" + (app_ / "V2C" / "held.v2c").string() +
+                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"более 1 с.\n";
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + wait + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
   EXPECT_EQ(state.find("<feature id=\"4\" />"), std::string::npos);

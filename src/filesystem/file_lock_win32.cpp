@@ -2,15 +2,25 @@
 
 #include <windows.h>
 
+#include "filesystem/held_files_win32.h"
+
 // Opened for reading only, which LockFileEx accepts: a lock file that a copy from read-only media
 // left with the read-only attribute still serves. Shared for reading and writing, so that the
 // lock, not the opening, decides who waits; not for deleting, so that nobody can remove the file
 // while a run holds it and let the next run lock a new one. A reparse point (a symbolic link, a
-// junction) is opened as itself, never followed, and refused, as is a folder.
+// junction) is opened as itself, never followed, and refused, as is a folder. A program that
+// holds the file keeping readers out (a scanner, a backup) is waited for (held_files.h).
 bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
-  const HANDLE file =
-      CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  HANDLE file = INVALID_HANDLE_VALUE;
+  tryWhileHeld(
+      [&] {
+        file = CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        return file != INVALID_HANDLE_VALUE ? HeldFileTry::done
+                                            : outcomeOfOpeningFailure(GetLastError(), lockPath);
+      },
+      [&] { return lockPath; });
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information) ||

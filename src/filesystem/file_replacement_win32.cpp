@@ -5,6 +5,8 @@
 #include <random>
 #include <string>
 
+#include "filesystem/held_files_win32.h"
+
 namespace {
 
 HANDLE fileOf(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
@@ -21,16 +23,24 @@ bool moveToEnd(HANDLE file, std::uint64_t size) {
 // FILE_FLAG_OPEN_REPARSE_POINT keeps the system from following one. Others may read the file
 // while it is written, but neither write nor delete it.
 NewFile createNewFile(const std::string& path, std::intptr_t& handle) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                  nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken
-                                                                         : NewFile::failed;
-  }
-  handle = reinterpret_cast<std::intptr_t>(file);
-  return NewFile::created;
+  DWORD error = ERROR_SUCCESS;
+  const auto create = [&] {
+    const HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle = reinterpret_cast<std::intptr_t>(file);
+      return HeldFileTry::done;
+    }
+    error = GetLastError();
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) return HeldFileTry::failed;
+    return outcomeOfOpeningFailure(error, path);
+  };
+  if (tryWhileHeld(create, [&] { return path; }) == HeldFileTry::done) return NewFile::created;
+  // The last try's error, for lastSystemError, whatever the waiting called since.
+  SetLastError(error);
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::nameTaken
+                                                                     : NewFile::failed;
 }
 
 bool writeWholeFile(std::intptr_t handle, const std::string& bytes) {
@@ -62,16 +72,46 @@ bool flushToDisk(std::intptr_t handle) { return FlushFileBuffers(fileOf(handle))
 
 bool closeFile(std::intptr_t handle) { return CloseHandle(fileOf(handle)) != 0; }
 
+namespace {
+
+// True when another program has `path` open without sharing its deletion, which a rename of it,
+// or over it, needs.
+bool isHeldAgainstDeletion(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), DELETE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
+  CloseHandle(file);
+  return false;
+}
+
+// A rename, tried again while a holder of the source or of the target keeps it from happening: a
+// scanner opens the temporary file as soon as it is closed, and the file in place whenever it
+// likes. "Access denied" concerns the target where one is there (a read-only file or a folder
+// there fails at once), else the source.
+bool renameWaitingOutHolders(const std::string& source, const std::string& target, DWORD flags) {
+  const auto rename = [&] {
+    if (MoveFileExA(source.c_str(), target.c_str(), flags)) return HeldFileTry::done;
+    const DWORD error = GetLastError();
+    const bool targetThere = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return outcomeOfRemovalFailure(error, targetThere ? target : source);
+  };
+  const auto heldOne = [&] { return isHeldAgainstDeletion(source) ? source : target; };
+  return tryWhileHeld(rename, heldOne) == HeldFileTry::done;
+}
+
+}  // namespace
+
 // The C runtime's rename refuses an existing target on Windows; MoveFileExA replaces it, and
 // with MOVEFILE_WRITE_THROUGH returns only when the rename is on the disk.
 bool renameOver(const std::string& source, const std::string& target) {
-  return MoveFileExA(source.c_str(), target.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  return renameWaitingOutHolders(source, target,
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 // Without MOVEFILE_REPLACE_EXISTING an existing target refuses the rename.
 bool renameAsNew(const std::string& source, const std::string& target) {
-  return MoveFileExA(source.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+  return renameWaitingOutHolders(source, target, MOVEFILE_WRITE_THROUGH);
 }
 
 SystemError lastSystemError() {
@@ -100,7 +140,14 @@ SystemError lastSystemError() {
   return described;
 }
 
-bool removeFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+// A file open without sharing its deletion refuses it; a read-only one refuses it at once.
+bool removeFile(const std::string& path) {
+  const auto remove = [&] {
+    if (DeleteFileA(path.c_str())) return HeldFileTry::done;
+    return outcomeOfRemovalFailure(GetLastError(), path);
+  };
+  return tryWhileHeld(remove, [&] { return path; }) == HeldFileTry::done;
+}
 
 std::string processIdText() { return std::to_string(GetCurrentProcessId()); }
 

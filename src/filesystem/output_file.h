@@ -41,7 +41,8 @@ class OutputFile {
 
   // The platform's opening of `path` with the C library's `mode`; null when it cannot be opened.
   // Only a plain file is opened (on POSIX a FIFO or a device at the name is refused, without
-  // waiting for the other end of a FIFO).
+  // waiting for the other end of a FIFO). On Windows a file that another program holds against
+  // this opening for a moment is waited for (held_files.h).
   static std::FILE* openStreamAt(const std::string& path, const std::string& mode);
 
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file

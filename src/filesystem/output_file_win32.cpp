@@ -1,5 +1,9 @@
-// Writing on Windows: the C runtime's text mode turns each line feed into CR LF itself.
+// Opening and writing on Windows: the C runtime's text mode turns each line feed into CR LF itself.
 #include "filesystem/output_file.h"
+
+#include <stdlib.h>
+
+#include "filesystem/held_files_win32.h"
 
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const void* data,
                                    std::size_t count) {
@@ -7,7 +11,16 @@ std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const 
 }
 
 // Windows keeps no FIFO or device among the entries of a folder: the C runtime opens a plain
-// file or a folder's name, which it refuses.
+// file or a folder's name, which it refuses. It shares the file for reading and writing, so that
+// only a holder that keeps writers out (one that opened the log sharing reading only) makes the
+// opening wait (held_files.h); it keeps the system's error of a failed opening in _doserrno.
 std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode) {
-  return std::fopen(path.c_str(), mode.c_str());
+  std::FILE* stream = nullptr;
+  const auto open = [&] {
+    _doserrno = 0;
+    stream = std::fopen(path.c_str(), mode.c_str());
+    return stream ? HeldFileTry::done : outcomeOfOpeningFailure(_doserrno, path);
+  };
+  tryWhileHeld(open, [&] { return path; });
+  return stream;
 }

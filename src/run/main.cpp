@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "run/closing_pause.h"
+#include "run/held_file_wait_bound.h"
 #include "run/interruption.h"
 #include "run/run_frame.h"
 #include "text/console_writer.h"
@@ -18,7 +19,8 @@ int main(int argc, char* argv[]) {
   ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
   std::ostream console(&consoleWriter);
   catchInterruptions();
-  const int exitCode = runKeyfreshen(programPath, console);
+  const int exitCode =
+      runKeyfreshen(programPath, console, programLockWaitBound, heldFileWaitBound());
   console << std::flush;
   // The record is stored and reported: a closing window may now end the process.
   runHasEnded();

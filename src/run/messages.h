@@ -33,6 +33,7 @@ enum class Message {
   lockAbandoned,
   lockUnsupported,
   lockUnavailable,
+  heldFileWait,
   logOpenFailed,
   logOpenAdvice,
   subdirectoryFailed,

@@ -25,6 +25,11 @@ const char lockName[] = "keyfreshen.lock";
 const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
+// The bound in whole seconds, rounded up, as the word to the user states it.
+long long wholeSecondsOf(std::chrono::milliseconds bound) {
+  return (bound.count() + 999) / 1000;
+}
+
 void printBanner(std::ostream& console) {
   console << messageText(Message::bannerTitle) << std::endl;
   console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << std::endl;
@@ -73,8 +78,7 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
 std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
                                                      std::chrono::milliseconds bound) {
   const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
-  // Whole seconds, so that a bound of a part of one (the tests') is not shown as none.
-  const std::string boundSeconds = std::to_string((bound.count() + 999) / 1000);
+  const std::string boundSeconds = std::to_string(wholeSecondsOf(bound));
   auto lock = std::make_unique<ExclusiveFileLock>(
       lockPath, bound,
       [&console, &boundSeconds] {
@@ -99,8 +103,31 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
 
 }  // namespace
 
+HeldFileWaiting HeldFileWord::waiting(std::chrono::milliseconds bound) const {
+  HeldFileWaiting waiting;
+  waiting.bound = bound;
+  // One pointer: the function keeps it without taking memory.
+  waiting.onLongWait = [this](const std::string& path, std::chrono::milliseconds limit) {
+    tell(path, limit);
+  };
+  return waiting;
+}
+
+void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound) const {
+  try {
+    const std::string line = messageText(
+        Message::heldFileWait, {toWindows1251Name(path), std::to_string(wholeSecondsOf(bound))});
+    if (logTakesLines_ && path != log_.path()) log_.write(line.data(), line.size());
+    console_ << line << std::flush;
+  } catch (const std::bad_alloc&) {
+    // The word is left out and the wait goes on: memory that runs out in the middle of storing a
+    // record must not cost the record.
+  }
+}
+
 int runKeyfreshen(const char* programPath, std::ostream& console,
-                  std::chrono::milliseconds lockWaitBound) {
+                  std::chrono::milliseconds lockWaitBound,
+                  std::chrono::milliseconds heldFileWaitBound) {
   printBanner(console);
 
   // Every file of the run is placed from this one folder, found once and in one way: argument
@@ -114,13 +141,18 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
     console << report << std::endl;
     return 1;
   }
-  return runInProgramFolder(folder, console, lockWaitBound);
+  return runInProgramFolder(folder, console, lockWaitBound, heldFileWaitBound);
 }
 
 int runInProgramFolder(const std::string& folder, std::ostream& console,
-                       std::chrono::milliseconds lockWaitBound) {
+                       std::chrono::milliseconds lockWaitBound,
+                       std::chrono::milliseconds heldFileWaitBound) {
   OutputFile log(folder.c_str(), logName);
   console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
+
+  // Until the run holds its lock and has opened the log, another run may be writing to it.
+  HeldFileWord word(console, log);
+  const ScopedHeldFileWaiting waiting(word.waiting(heldFileWaitBound));
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -133,6 +165,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
         throw ErrorFile(messageText(Message::logOpenFailed), log,
                         messageText(Message::logOpenAdvice));
       }
+      word.letLogTakeLines();
       writeLogHeader(log);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);

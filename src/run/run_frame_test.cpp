@@ -11,6 +11,7 @@
 #include <string>
 
 #include "filesystem/file_lock.h"
+#include "filesystem/output_file.h"
 #include "run/interruption.h"
 #include "support/test_folder.h"
 
@@ -73,6 +74,51 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
   for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(std::filesystem::exists(folder / name));
+  }
+}
+
+// The word of a wait for a file that another program holds: one line on the console, and the same
+// in the log once the run writes to it, but never in the log about the log itself, which cannot
+// take it while it is held. The bound shows in whole seconds, rounded up.
+TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines) {
+  const TestFolder folder;
+  const std::string c2v = "C:\\app\\C2V\\123_260101-120000.C2V";
+  const struct {
+    const char* what;
+    bool logTakesLines;
+    bool aboutTheLog;
+    std::chrono::milliseconds bound;
+    const char* seconds;
+    bool inTheLog;
+  } cases[] = {
+      {"the log takes lines", true, false, 30000ms, "30", true},
+      {"the log does not yet", false, false, 30000ms, "30", false},
+      {"about the log itself", true, true, 30000ms, "30", false},
+      {"a bound of 999 ms", true, false, 999ms, "1", true},
+      {"a bound of 1000 ms", true, false, 1000ms, "1", true},
+      {"a bound of 1001 ms", true, false, 1001ms, "2", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A log of the case's own: one that took no line is still open (Windows would not delete it).
+    OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
+    ASSERT_TRUE(log.open("a"));  // as the run opens it
+    std::ostringstream console;
+    HeldFileWord word(console, log);
+    if (c.logTakesLines) word.letLogTakeLines();
+    const HeldFileWaiting waiting = word.waiting(c.bound);
+    EXPECT_EQ(waiting.bound, c.bound);
+    const std::string path = c.aboutTheLog ? log.path() : c2v;
+
+    waiting.onLongWait(path, c.bound);
+
+    const std::string line = " Файл \"" + path +
+                             "\" занят другой программой (например, антивирусом); ожидание не "
+                             "более " + c.seconds + " с.\n";
+    EXPECT_EQ(console.str(), line);
+    std::string logLine = line;
+    logLine.insert(logLine.size() - 1, "\r");
+    EXPECT_EQ(readBytes(log.path()), c.inTheLog ? logLine : "");
   }
 }
 

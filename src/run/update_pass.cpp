@@ -8,6 +8,7 @@
 
 #include "filesystem/directories.h"
 #include "filesystem/file_lists.h"
+#include "filesystem/held_files.h"
 #include "filesystem/output_file.h"
 #include "keyaccess/key_bridge.h"
 #include "keyaccess/status_texts.h"
@@ -116,6 +117,9 @@ void tryUpdateFile(const ListedFile& file, const std::string& keyId, KeyKnowledg
   // Opening a FIFO would wait for a writer that never comes: only plain files are loaded. Where the
   // listing told the type already, a large folder costs no second question per file.
   if (!file.isKnownPlainFile && !isPlainFile(file.path)) return;
+  // A file that another program holds for a moment (a scanner that has just seen it) is waited
+  // for; one still held past the bound fails to load below, as a file that cannot be opened.
+  waitUntilReadable(file.path);
   pugi::xml_document update;
   std::string updateKeyId;
   try {

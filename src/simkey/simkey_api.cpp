@@ -11,6 +11,7 @@
 #include <string>
 
 #include "filesystem/file_lock.h"
+#include "filesystem/held_files.h"
 #include "keyaccess/key_api.h"
 #include "simkey/disk_filler.h"
 #include "simkey/file_system.h"
@@ -202,9 +203,11 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
 }  // namespace
 
 // No exception may leave a function that C code calls: running out of memory anywhere inside
-// is answered with the key API's status for it.
+// is answered with the key API's status for it. A key answers at once: what the program that
+// calls it waits for when another program holds one of its own files is none of the key's.
 extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char* scope, const char* format,
                                                               const char* vendorCode, char** info) {
+  const ScopedHeldFileWaiting answersAtOnce(HeldFileWaiting{});
   try {
     return getInfo(scope, format, vendorCode, info);
   } catch (const std::bad_alloc&) {
@@ -214,6 +217,7 @@ extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char* scope,
 
 extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
                                                             char** acknowledgement) {
+  const ScopedHeldFileWaiting answersAtOnce(HeldFileWaiting{});
   try {
     return installUpdate(update, acknowledgement);
   } catch (const std::bad_alloc&) {
