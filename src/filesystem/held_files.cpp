@@ -41,6 +41,7 @@ HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
   while (outcome == HeldFileTry::held) {
     const std::chrono::milliseconds waited = clock.now() - start;
     if (waited >= waiting.bound) break;
+    if (waiting.stopWaiting && waiting.stopWaiting()) break;
     if (!told && waited >= heldFileMoment) {
       told = true;
       if (waiting.onLongWait) waiting.onLongWait(heldPath(), waiting.bound);

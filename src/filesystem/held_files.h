@@ -30,6 +30,9 @@ struct HeldFileWaiting {
   // Called once in a wait that lasts longer than a moment (heldFileMoment), before it goes on,
   // with the path of the file that is held and the bound: a word to the user. May be empty.
   std::function<void(const std::string& path, std::chrono::milliseconds bound)> onLongWait;
+  // Asked before each pause; true ends the wait at once, as if the bound were reached (the system
+  // is about to end the process). May be empty.
+  std::function<bool()> stopWaiting;
   // Null: the system's steady clock and a real sleep.
   WaitClock* clock = nullptr;
 };

@@ -40,6 +40,7 @@ class HeldFileWait : public testing::Test {
     HeldFileWaiting waiting;
     waiting.bound = bound;
     waiting.clock = &clock_;
+    waiting.stopWaiting = stopWaiting_;
     waiting.onLongWait = [this](const std::string& path, std::chrono::milliseconds shownBound) {
       words_.push_back(path + " " + std::to_string(shownBound.count()) + " at " +
                        std::to_string(elapsed()));
@@ -65,6 +66,8 @@ class HeldFileWait : public testing::Test {
   std::vector<std::string> words_;
   // How long the try of the given number (from 1) takes; none when empty.
   std::function<std::chrono::milliseconds(std::size_t)> tryCost_;
+  // Asked before each pause, as the run asks whether the system is about to end the process.
+  std::function<bool()> stopWaiting_;
 };
 
 // An answer that waiting does not mend comes back from the first try, with no pause and no word.
@@ -89,6 +92,17 @@ TEST_F(HeldFileWait, PausesGrowUpToHalfASecondAndTheLastTryComesAtTheBound) {
   EXPECT_EQ(tryTimes_,
             (std::vector<long long>{0, 20, 60, 140, 300, 620, 1120, 1620, 2120, 2620, 3000}));
   EXPECT_EQ(words_, (std::vector<std::string>{"C2V/123_260101-120000.C2V 3000 at 300"}));
+}
+
+// The system is about to end the process (the window closes, logoff, shutdown): the wait ends
+// before the next pause, long before the bound, and the answer is the last try's.
+TEST_F(HeldFileWait, WaitEndsAtOnceWhenTheProcessIsAboutToEnd) {
+  stopWaiting_ = [this] { return tryTimes_.size() == 3; };
+
+  EXPECT_EQ(wait(30s, {HeldFileTry::held}), HeldFileTry::held);
+
+  EXPECT_EQ(clock_.pauses, (std::vector<long long>{20, 40}));
+  EXPECT_EQ(tryTimes_, (std::vector<long long>{0, 20, 60}));
 }
 
 // The holder lets go: the try after it succeeds, or fails for a reason of its own, and the waiting

@@ -19,6 +19,15 @@ bool interruptionRequested();
 // Notes a request, as the handlers do (and the tests).
 void requestInterruption();
 
+// True once the system has said that it ends the process within seconds, whether the run has
+// ended or not (Windows: the console window closes, the user logs off, the system shuts down):
+// nothing may then wait longer than it must.
+bool endingRequested();
+
+// Notes that the process is to end soon, as the Windows handler does (and the tests); it is a
+// request to end the program too.
+void requestEnding();
+
 // Forgets the requests so far (for tests that run several runs in one process).
 void forgetInterruptions();
 

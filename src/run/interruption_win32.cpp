@@ -28,7 +28,10 @@ BOOL handleConsoleEvent(DWORD event, HANDLE runEnded) {
   requestInterruption();
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) return TRUE;
   // The window is closing, or the user logs off, or the system shuts down: the process ends when
-  // this returns, so it returns only when the run has stored its record.
+  // this returns, so it returns only when the run has stored its record. Nothing of the run waits
+  // for another program's hold on a file from now on: the record goes under another name at once
+  // rather than be cut off in the middle of a wait.
+  requestEnding();
   if (runEnded != nullptr) WaitForSingleObject(runEnded, endingWait);
   return TRUE;
 }

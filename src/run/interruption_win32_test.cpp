@@ -30,6 +30,8 @@ TEST(ConsoleControl, CtrlCAndCtrlBreakAreNotedAndHandled) {
     // would end the process between a change of the key and its record.
     EXPECT_EQ(handleConsoleEvent(c.event, nullptr), TRUE);
     EXPECT_TRUE(interruptionRequested());
+    // The process goes on: nothing needs to hurry.
+    EXPECT_FALSE(endingRequested());
   }
   forgetInterruptions();
 }
@@ -69,6 +71,8 @@ TEST(ConsoleControl, EndingEventsReturnOnlyOnceTheRunHasStoredItsRecord) {
     CloseHandle(runEnded);
     EXPECT_EQ(answer, TRUE);
     EXPECT_TRUE(storedWhenAnswered);
+    // The run's waits for held files end at once from then on.
+    EXPECT_TRUE(endingRequested());
   }
   forgetInterruptions();
 }

@@ -106,6 +106,7 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
 HeldFileWaiting HeldFileWord::waiting(std::chrono::milliseconds bound) const {
   HeldFileWaiting waiting;
   waiting.bound = bound;
+  waiting.stopWaiting = endingRequested;
   // One pointer: the function keeps it without taking memory.
   waiting.onLongWait = [this](const std::string& path, std::chrono::milliseconds limit) {
     tell(path, limit);

@@ -122,4 +122,23 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
   }
 }
 
+// The run's waits for a file that another program holds end at once when the system is about to
+// end the process (the window closes, logoff, shutdown), not on a Ctrl+C, after which the process
+// goes on.
+TEST(RunFrame, WaitsForHeldFilesEndWhenTheSystemEndsTheProcess) {
+  const TestFolder folder;
+  std::ostringstream console;
+  OutputFile log(nullptr, folder.pathOf("keyfreshen.log"));
+  const HeldFileWord word(console, log);
+  const HeldFileWaiting waiting = word.waiting(30s);
+  ASSERT_TRUE(waiting.stopWaiting);
+
+  EXPECT_FALSE(waiting.stopWaiting());
+  requestInterruption();
+  EXPECT_FALSE(waiting.stopWaiting());
+  requestEnding();
+  EXPECT_TRUE(waiting.stopWaiting());
+  forgetInterruptions();
+}
+
 }  // namespace
