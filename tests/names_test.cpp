@@ -170,9 +170,9 @@ TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
 
 // Windows: names that the ANSI calls spell with look-alikes. "..＼x.v2c" (a fullwidth backslash)
 // is spelt "..\x.v2c", which would open x.v2c beside "V2C"; "upd_é.v2c" is spelt "upd_e.v2c",
-// which is here a file for another key. Each opens its own file by its short name and is
-// reported under its ANSI spelling. POSIX opens every name as it is and reports it in
-// Windows-1251, '?' for what that lacks.
+// which is here a file for another key. Each opens its own file by its short name. POSIX opens
+// every name as it is. Both report it in Windows-1251, '?' for what that lacks, never the
+// look-alike.
 TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
   issueInto(app_ / "V2C" / "a.v2c", "1", "1");
   fs::rename(app_ / "V2C" / "a.v2c", app_ / "V2C" / fs::u8path(u8"..\uff3cx.v2c"));
@@ -185,8 +185,7 @@ TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
 
   const ProcessResult result = run();
 
-  const std::string lines = installed(perPlatform("..?x.v2c", "..\\x.v2c")) +
-                            installed(perPlatform("upd_?.v2c", "upd_e.v2c"));
+  const std::string lines = installed("..?x.v2c") + installed("upd_?.v2c");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));

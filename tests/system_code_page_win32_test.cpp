@@ -4,7 +4,7 @@
 // hi_IN.UTF-8). A program that wine starts keeps the code pages of the program that started it,
 // so ctest runs each suite on its own under its locale. The program's folder and its update
 // files have names beyond Windows-1251: each name opens its own file, the log names it in
-// Windows-1251 (a look-alike or '?' where that lacks a character, never the bytes of the
+// Windows-1251 ('?' where that lacks a character, never a look-alike, nor the bytes of the
 // system's code page read as Windows-1251), and the banner keeps its version.
 #include <windows.h>
 
@@ -56,17 +56,17 @@ class SystemCodePage : public EndToEnd {
     return run(options);
   }
 
-  // The log-name line's path, as the console shows it: the folder in Windows-1251, where "é"
-  // has the look-alike "e".
+  // The log-name line's path, as the console shows it: the folder in Windows-1251, which spells
+  // "é" as '?'.
   std::string shownLogPath() const {
-    return (scratch_.root() / "Jose" / "keyfreshen.log").string();
+    return (scratch_.root() / "Jos?" / "keyfreshen.log").string();
   }
 
   // The path of the only C2V file as the line that names it shows it, the folder so too.
   std::string shownC2vPath() const {
     const std::vector<std::string> names = snapshotNames();
     EXPECT_EQ(names.size(), 1u);
-    return (scratch_.root() / "Jose" / "C2V" / (names.empty() ? "" : names[0])).string();
+    return (scratch_.root() / "Jos?" / "C2V" / (names.empty() ? "" : names[0])).string();
   }
 };
 
@@ -79,8 +79,9 @@ class EnglishSystemCodePage : public SystemCodePage {
 };
 
 // "upd_é.v2c" is exact in 1252 and opens by its long name; "обн.v2c" is not, and opens by its
-// short name. The log names them "upd_e.v2c" (not "upd_й.v2c", the 1252 byte of "é" read as
-// Windows-1251) and "обн.v2c"; code page 437 shows '?' for each Cyrillic letter.
+// short name. The log names them "upd_?.v2c" (not the look-alike "upd_e.v2c", nor "upd_й.v2c",
+// the 1252 byte of "é" read as Windows-1251) and "обн.v2c"; code page 437 shows '?' for each
+// Cyrillic letter. The folder, exact in 1252 too, is "Jos?" as everywhere.
 TEST_F(EnglishSystemCodePage, NamesOpenTheirFilesAndReachTheLogInWindows1251) {
   prepare({u8"upd_\u00e9.v2c", u8"\u043e\u0431\u043d.v2c"});
 
@@ -97,11 +98,11 @@ TEST_F(EnglishSystemCodePage, NamesOpenTheirFilesAndReachTheLogInWindows1251) {
             " ????? ?????????? V2C ?????? ????????????? ? ????????????? \"V2C\",\r\n"
             " ????? ?????? ????? C2V ? ????????????? \"C2V\". \r\n"
             "---- ??? ???? :\"" + shownLogPath() + "\" \r\n"
-            " ?????? ?????????? ?? ????? \"upd_e.v2c\"\r\n"
+            " ?????? ?????????? ?? ????? \"upd_?.v2c\"\r\n"
             " ?????? ?????????? ?? ????? \"???.v2c\"\r\n"
             " ????????? ????? ???????? ? ???? \"" + shownC2vPath() + "\"\r\n");
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" +
-                            installed("upd_e.v2c") + installed(u8"обн.v2c") +
+                            installed("upd_?.v2c") + installed(u8"обн.v2c") +
                             u8" Состояние ключа записано в файл \"" + shownC2vPath() + "\"\n"}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>2</update_counter>"), std::string::npos) << state;
@@ -119,13 +120,14 @@ class Utf8SystemCodePage : public SystemCodePage {
 
 // Every name is exact in UTF-8 and opens by its long name: the folder, found from the running
 // module for a start by bare name, and each update. The console through a pipe is UTF-8; the log
-// and the messages' names are Windows-1251. The banner shows the version read from the module.
+// and the messages' names are Windows-1251, so that "é" and "α" are both '?' there, on the
+// console too. The banner shows the version read from the module.
 TEST_F(Utf8SystemCodePage, NamesOpenTheirFilesAndReachTheLogInWindows1251) {
   prepare({u8"upd_\u00e9.v2c", u8"upd_\u03b1.v2c", u8"\u043e\u0431\u043d.v2c"});
 
   const ProcessResult result = runByBareName();
 
-  const std::string lines = installed("upd_e.v2c") + installed("upd_?.v2c") +
+  const std::string lines = installed("upd_?.v2c") + installed("upd_?.v2c") +
                             installed(u8"обн.v2c") + u8" Состояние ключа записано в файл \"" +
                             shownC2vPath() + "\"\n";
   EXPECT_EQ(result.exitCode, 0);

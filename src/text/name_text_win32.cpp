@@ -13,13 +13,15 @@ std::string toWindows1251Name(const std::string& fileSystemText) {
 
 std::string toWindows1251Text(const std::wstring& wide) {
   if (wide.empty()) return std::string();
+  // Without best fit: a look-alike would name another file ("Jose" for "José") or another
+  // path (a backslash for the fullwidth one), where '?' can be no part of a Windows name.
   const int wideLength = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(windows1251, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         wideLength, nullptr, 0, "?", nullptr);
   if (length <= 0) return std::string(wide.size(), '?');
   std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, text.data(), length, nullptr,
-                      nullptr);
+  WideCharToMultiByte(windows1251, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, text.data(),
+                      length, "?", nullptr);
   return text;
 }
 

@@ -19,12 +19,13 @@ TEST(NameTextWin32, WideNamesInWindows1251) {
       {L"", ""},
       {L"\u043e\u0431\u043d\u043e\u0432\u043b\u0435\u043d\u0438\u0435 \u2116 1.v2c",
        "\xee\xe1\xed\xee\xe2\xeb\xe5\xed\xe8\xe5 \xb9 1.v2c"},
-      // A look-alike where the system knows one ...
-      {L"upd_\u00e9.v2c", "upd_e.v2c"},
-      {L"Jos\u00e9", "Jose"},
-      {L"..\uff3cx.v2c", "..\\x.v2c"},
-      {L"\u2500.v2c", "-.v2c"},
-      // ... and '?' where it knows none.
+      // '?' for what Windows-1251 lacks, also where the system knows a look-alike (e, a
+      // backslash, '-'), which could name another file ...
+      {L"upd_\u00e9.v2c", "upd_?.v2c"},
+      {L"Jos\u00e9", "Jos?"},
+      {L"..\uff3cx.v2c", "..?x.v2c"},
+      {L"\u2500.v2c", "?.v2c"},
+      // ... and where it knows none.
       {L"upd_\u03b1.v2c", "upd_?.v2c"},
       {L"a\xd800.v2c", "a?.v2c"},
   };
