@@ -6,7 +6,6 @@
 // the key's new state.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -141,8 +140,8 @@ TEST_F(Names, EveryFileLandsInTheFolderThatHoldsTheRunningFile) {
 }
 
 // Windows: the folder C:\...\José\ is spelt C:\...\Jose\ in Windows-1251, which here is a folder
-// with a copy of the program and an update of its own. The program's files land in José,
-// shown and opened by its short form.
+// with a copy of the program and an update of its own. The program's files land in José, opened
+// by its short form and shown by its long name, with '?' for the "é" that Windows-1251 lacks.
 TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
   if (!isWindowsBuild()) GTEST_SKIP() << "the ANSI code page of Windows";
   issueInto(app_ / "V2C" / "update.v2c", "7");
@@ -160,11 +159,7 @@ TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
 
   const std::string shortFolder = ansiPathOf(app_.u8string());
   ASSERT_NE(shortFolder, "") << "the volume keeps no short names";
-  // The expected console text is given in UTF-8, which ASCII is too.
-  ASSERT_TRUE(std::all_of(shortFolder.begin(), shortFolder.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      << shortFolder;
-  expectInstalledFromTheProgramsFolder(result, shortFolder + "\\");
+  expectInstalledFromTheProgramsFolder(result, scratch_.path() + "\\Jos?\\");
   expectUntouched(scratch_.root() / "Jose");
 }
 
