@@ -108,12 +108,13 @@ class SystemCodePage : public EndToEnd {
     const std::string start =
         consoleText(bannerText(shownBuildDate(result.out)) + logNameText + failure);
     ASSERT_EQ(result.out.substr(0, start.size()), start) << result.out;
+    const std::string advice = "\n" + std::string(c2vPlaceAdvice);
     EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                                 std::regex(stamp + escapedForRegex(consoleText("\n\r\n\n")))))
+                                 std::regex(stamp + escapedForRegex(consoleText(advice + "\r\n\n")))))
         << result.out;
     EXPECT_TRUE(std::regex_match(
         log(), std::regex(logHeaderPattern + escapedForRegex(logLines(keyIdLine() + failure)) +
-                          stamp + escapedForRegex(logLines("\n\r\n")))))
+                          stamp + escapedForRegex(logLines(advice + "\r\n")))))
         << log();
     EXPECT_EQ(keyState(), stateBefore);
   }
