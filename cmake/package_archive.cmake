@@ -12,15 +12,15 @@ include("${CPACK_KEYFRESHEN_SOURCE_DIR}/cmake/source_date.cmake")
 keyfreshen_source_date_epoch(epoch "${CPACK_KEYFRESHEN_SOURCE_DIR}")
 
 foreach(package IN LISTS CPACK_PACKAGE_FILES)
-  # The staged top folder, named as the archive, lies in CPack's working folder.
-  set(staging "${CPACK_TOPLEVEL_DIRECTORY}")
-  if(NOT IS_DIRECTORY "${staging}/${CPACK_PACKAGE_FILE_NAME}")
-    message(FATAL_ERROR "no staged folder ${staging}/${CPACK_PACKAGE_FILE_NAME}")
+  # The staged entries lie in a folder named as the archive in CPack's working folder; the archive
+  # holds what is inside that folder, without the folder itself (CMakeLists.txt says why).
+  set(staging "${CPACK_TOPLEVEL_DIRECTORY}/${CPACK_PACKAGE_FILE_NAME}")
+  if(NOT IS_DIRECTORY "${staging}")
+    message(FATAL_ERROR "no staged folder ${staging}")
   endif()
   # Files and empty folders only: a folder given to the archiver brings its contents along in
   # the file system's order.
-  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${staging}"
-       "${staging}/${CPACK_PACKAGE_FILE_NAME}/*")
+  file(GLOB_RECURSE entries LIST_DIRECTORIES true RELATIVE "${staging}" "${staging}/*")
   set(archived)
   foreach(entry IN LISTS entries)
     if(IS_DIRECTORY "${staging}/${entry}")

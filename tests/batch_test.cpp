@@ -135,6 +135,35 @@ TEST_F(EndToEnd, BatchInstallsInTheOrderOfNamesOfItsPlatform) {
   EXPECT_EQ(onlySnapshot(), state);
 }
 
+// Names are compared sign by sign, on both platforms, so a number in a name is not read as one:
+// "update10" comes before "update2". An update whose predecessor comes later in that order is
+// refused by the first run and installed by the next, as the administrators' guide says.
+TEST_F(EndToEnd, UpdateBeforeItsPredecessorInNameOrderInstallsOnTheNextRun) {
+  issue("update2.v2c", {"--counter", "1", "--feature", "f1"});
+  issue("update10.v2c", {"--counter", "2", "--feature", "f2"});
+
+  const ProcessResult first = run();
+
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.out,
+            consoleBytes(consoleStart(first) +
+                         refused("update10.v2c", "Another update must be installed first") +
+                         installed("update2.v2c") + recordLine()));
+
+  const ProcessResult second = run();
+
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_EQ(second.out, consoleBytes(consoleStart(second) + installed("update10.v2c") +
+                                     refused("update2.v2c", "Update was already installed") +
+                                     recordLine()));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>2</update_counter>"), std::string::npos) << state;
+  // The newest C2V file holds it (two runs within one second write one name).
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(readBytes(app_ / "C2V" / *std::max_element(names.begin(), names.end())), state);
+}
+
 // `levels` elements, each inside the one before, put into an issued update before its end, where
 // the update's tag does not reach.
 void nestInto(const fs::path& file, std::size_t levels) {

@@ -6,7 +6,6 @@
 // the key's new state.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -141,8 +140,8 @@ TEST_F(Names, EveryFileLandsInTheFolderThatHoldsTheRunningFile) {
 }
 
 // Windows: the folder C:\...\José\ is spelt C:\...\Jose\ in Windows-1251, which here is a folder
-// with a copy of the program and an update of its own. The program's files land in José,
-// shown and opened by its short form.
+// with a copy of the program and an update of its own. The program's files land in José, opened
+// by its short form and shown by its long name, with '?' for the "é" that Windows-1251 lacks.
 TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
   if (!isWindowsBuild()) GTEST_SKIP() << "the ANSI code page of Windows";
   issueInto(app_ / "V2C" / "update.v2c", "7");
@@ -160,19 +159,15 @@ TEST_F(Names, ProgramFolderBeyondTheCodePageIsUsedThroughItsShortForm) {
 
   const std::string shortFolder = ansiPathOf(app_.u8string());
   ASSERT_NE(shortFolder, "") << "the volume keeps no short names";
-  // The expected console text is given in UTF-8, which ASCII is too.
-  ASSERT_TRUE(std::all_of(shortFolder.begin(), shortFolder.end(),
-                          [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-      << shortFolder;
-  expectInstalledFromTheProgramsFolder(result, shortFolder + "\\");
+  expectInstalledFromTheProgramsFolder(result, scratch_.path() + "\\Jos?\\");
   expectUntouched(scratch_.root() / "Jose");
 }
 
 // Windows: names that the ANSI calls spell with look-alikes. "..＼x.v2c" (a fullwidth backslash)
 // is spelt "..\x.v2c", which would open x.v2c beside "V2C"; "upd_é.v2c" is spelt "upd_e.v2c",
-// which is here a file for another key. Each opens its own file by its short name and is
-// reported under its ANSI spelling. POSIX opens every name as it is and reports it in
-// Windows-1251, '?' for what that lacks.
+// which is here a file for another key. Each opens its own file by its short name. POSIX opens
+// every name as it is. Both report it in Windows-1251, '?' for what that lacks, never the
+// look-alike.
 TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
   issueInto(app_ / "V2C" / "a.v2c", "1", "1");
   fs::rename(app_ / "V2C" / "a.v2c", app_ / "V2C" / fs::u8path(u8"..\uff3cx.v2c"));
@@ -185,8 +180,7 @@ TEST_F(Names, UpdateNamesBeyondTheCodePageOpenTheirOwnFiles) {
 
   const ProcessResult result = run();
 
-  const std::string lines = installed(perPlatform("..?x.v2c", "..\\x.v2c")) +
-                            installed(perPlatform("upd_?.v2c", "upd_e.v2c"));
+  const std::string lines = installed("..?x.v2c") + installed("upd_?.v2c");
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));

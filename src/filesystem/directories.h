@@ -24,8 +24,8 @@ FolderAccess folderAccess(const std::string& path);
 
 struct DirectoryEntry {
   // The entry's name for messages, without directory, in Windows-1251 (toWindows1251Name on
-  // POSIX; on Windows made once from the name that the file system holds, a look-alike or '?' for
-  // each character that Windows-1251 lacks).
+  // POSIX; on Windows made once from the name that the file system holds, '?' for each
+  // character that Windows-1251 lacks).
   std::string name;
   // The name that opens this entry and no other: the entry's own name where the code page holds
   // it exactly and Win32 keeps it as it is, else (Windows) its short name; empty when the entry

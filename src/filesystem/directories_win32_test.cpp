@@ -40,14 +40,14 @@ const NameCase nameCases[] = {
     {"Russian", L"\u043e\u0431\u043d.v2c", L"___~LOL.V2C", "\xee\xe1\xed.v2c",
      {"\xee\xe1\xed.v2c", "___~LOL.V2C", "\xd0\xbe\xd0\xb1\xd0\xbd.v2c",
       "\x84\x80\x84\x71\x84\x7e.v2c"}},
-    {"Latin with an accent", L"upd_\u00e9.v2c", L"UPD_~FZ3.V2C", "upd_e.v2c",
+    {"Latin with an accent", L"upd_\u00e9.v2c", L"UPD_~FZ3.V2C", "upd_?.v2c",
      {"UPD_~FZ3.V2C", "upd_\xe9.v2c", "upd_\xc3\xa9.v2c", "UPD_~FZ3.V2C"}},
     {"Greek", L"upd_\u03b1.v2c", L"UPD_~AB1.V2C", "upd_?.v2c",
      {"UPD_~AB1.V2C", "UPD_~AB1.V2C", "upd_\xce\xb1.v2c", "upd_\x83\xbf.v2c"}},
     {"Greek without a short name", L"upd_\u03b1.v2c", L"", "upd_?.v2c",
      {"", "", "upd_\xce\xb1.v2c", "upd_\x83\xbf.v2c"}},
     // The fullwidth backslash is spelt as a backslash where the code page lacks it.
-    {"look-alike separator", L"..\uff3cx.v2c", L"___X~Q1S.V2C", "..\\x.v2c",
+    {"look-alike separator", L"..\uff3cx.v2c", L"___X~Q1S.V2C", "..?x.v2c",
      {"___X~Q1S.V2C", "___X~Q1S.V2C", "..\xef\xbc\xbcx.v2c", "..\x81\x5fx.v2c"}},
     // Code page 932 spells the yen sign as the byte of the backslash, which means a backslash.
     {"yen sign", L"upd_\u00a5.v2c", L"UPD_~YEN.V2C", "upd_?.v2c",
@@ -58,7 +58,7 @@ const NameCase nameCases[] = {
      EVERY_CODE_PAGE("A_~1.V2C")},
     // A short name no better than the long one: the entry cannot be opened where neither is
     // exact.
-    {"short name with a look-alike", L"upd_\u00e9.v2c", L"UPD\u00c9~1.V2C", "upd_e.v2c",
+    {"short name with a look-alike", L"upd_\u00e9.v2c", L"UPD\u00c9~1.V2C", "upd_?.v2c",
      {"", "upd_\xe9.v2c", "upd_\xc3\xa9.v2c", ""}},
     // Names that Windows forbids but wine lists as its Unix side holds them: a separator, a
     // drive or stream colon, a wildcard, a control character. The short name opens the entry

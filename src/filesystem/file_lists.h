@@ -10,8 +10,8 @@ struct ListedFile {
   // `directory`, a separator unless it ends with one, and the name that opens this file and no
   // other; empty when the file cannot be opened (isOpenable).
   std::string path;
-  // The file's name for messages only, in Windows-1251: a look-alike or '?' for each character
-  // that Windows-1251 lacks.
+  // The file's name for messages only, in Windows-1251: '?' for each character that
+  // Windows-1251 lacks.
   std::string name;
   // False when the file has no name that the program can open it by (Windows: a name beyond the
   // code page, or one that Win32 would take for another, on a volume without short names).

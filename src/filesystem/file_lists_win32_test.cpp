@@ -54,20 +54,21 @@ TEST(ListFilesWin32, HiddenSystemAndReadOnlyFilesAreListed) {
 
 // A name with a character that the ANSI code page lacks is spelt by the ANSI calls with '?' (a
 // Greek letter in Windows-1251) or with a look-alike (é as e, the fullwidth backslash as a real
-// one, which would lead out of the folder). The file is listed under that spelling and opens by
-// its short name, never by the spelling: the files that the spellings name hold other bytes.
+// one, which would lead out of the folder). The file opens by its short name, never by the
+// spelling: the files that the spellings name hold other bytes. It is listed for messages with
+// '?' where Windows-1251 lacks a character, never with the look-alike.
 TEST(ListFilesWin32, NameBeyondTheCodePageOpensItsOwnFileByItsShortName) {
   struct Case {
     const wchar_t* name;
-    const char* spelling;
+    const char* shown;
   };
   const Case cases[] = {
       {L"upd_\u03b1.v2c", "upd_?.v2c"},
-      {L"upd_\u00e9.v2c", "upd_e.v2c"},
-      {L"..\uff3cx.v2c", "..\\x.v2c"},
+      {L"upd_\u00e9.v2c", "upd_?.v2c"},
+      {L"..\uff3cx.v2c", "..?x.v2c"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spelling);
+    SCOPED_TRACE(c.shown);
     TestFolder folder;
     folder.makeDirectory("V2C");
     writeBytes(folder.root() / "V2C" / std::filesystem::path(c.name), "its own");
@@ -80,7 +81,7 @@ TEST(ListFilesWin32, NameBeyondTheCodePageOpensItsOwnFileByItsShortName) {
       return file.path != v2c + "\\upd_e.v2c";
     });
     ASSERT_NE(own, files.end());
-    EXPECT_EQ(own->name, c.spelling);
+    EXPECT_EQ(own->name, c.shown);
     ASSERT_TRUE(own->isOpenable) << "the volume gave no short name";
     EXPECT_EQ(own->path.rfind(v2c + "\\", 0), 0u) << own->path;
     EXPECT_EQ(own->path.find_first_of("?", v2c.size()), std::string::npos) << own->path;

@@ -27,8 +27,10 @@ std::wstring moduleFileName() {
 
 // `path` (of a file or folder that exists) for the ANSI calls, exactly: as it is, or in its short
 // form where the code page lacks one of its characters. The ANSI module name would spell
-// C:\Users\José\ as C:\Users\Jose\, another folder or none. False where neither form is exact
-// (a volume that keeps no short names).
+// C:\Users\José\ as C:\Users\Jose\, another folder or none. The short form is the whole path's,
+// which leaves the most room below MAX_PATH, the ANSI calls' bound, for the names that the run
+// adds; messages show the long path all the same (toWindows1251Name). False where neither form is
+// exact (a volume that keeps no short names).
 bool toAnsiPath(const std::wstring& path, std::string& ansi) {
   if (toExactAnsi(path, ansi)) return true;
   std::wstring shortForm(MAX_PATH, L'\0');

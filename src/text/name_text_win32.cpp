@@ -7,19 +7,67 @@
 
 #include <windows.h>
 
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A drive and its root (C:\...) or a UNC path (\\server\share\...): a name that no current
+// folder completes, and so the only kind that the file system is asked about.
+bool isFullPath(const std::wstring& path) {
+  return (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])) ||
+         (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]));
+}
+
+// GetLongPathNameW: `path` with each of its existing folders and files by its long name. False
+// when a part of it does not exist or cannot be looked at.
+bool longPathName(const std::wstring& path, std::wstring& longPath) {
+  std::wstring result(MAX_PATH, L'\0');
+  DWORD length = GetLongPathNameW(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
+  if (length >= result.size()) {
+    // Too small: the answer is the size needed, its terminating zero included.
+    result.resize(length);
+    length = GetLongPathNameW(path.c_str(), result.data(), static_cast<DWORD>(result.size()));
+  }
+  if (length == 0 || length >= result.size()) return false;
+  result.resize(length);
+  longPath = result;
+  return true;
+}
+
+// `path` as the volume names it: the longest part of it that exists by its long names, the rest
+// (a file not made yet, a folder that is gone) as it is. A path that is not full stays as it is,
+// since a current folder would decide what it names.
+std::wstring toLongPath(const std::wstring& path) {
+  if (!isFullPath(path)) return path;
+  std::size_t end = path.size();
+  std::wstring longPart;
+  while (!longPathName(path.substr(0, end), longPart)) {
+    // Up to the separator before the last part; a root that does not answer ends the search.
+    if (end < 2) return path;
+    const std::size_t separator = path.find_last_of(L"\\/", end - 2);
+    if (separator == std::wstring::npos) return path;
+    end = separator + 1;
+  }
+  return longPart + path.substr(end);
+}
+
+}  // namespace
+
 std::string toWindows1251Name(const std::string& fileSystemText) {
-  return toWindows1251Text(fromAnsi(fileSystemText));
+  return toWindows1251Text(toLongPath(fromAnsi(fileSystemText)));
 }
 
 std::string toWindows1251Text(const std::wstring& wide) {
   if (wide.empty()) return std::string();
+  // Without best fit: a look-alike would name another file ("Jose" for "José") or another
+  // path (a backslash for the fullwidth one), where '?' can be no part of a Windows name.
   const int wideLength = static_cast<int>(wide.size());
-  const int length =
-      WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  const int length = WideCharToMultiByte(windows1251, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                         wideLength, nullptr, 0, "?", nullptr);
   if (length <= 0) return std::string(wide.size(), '?');
   std::string text(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(windows1251, 0, wide.data(), wideLength, text.data(), length, nullptr,
-                      nullptr);
+  WideCharToMultiByte(windows1251, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, text.data(),
+                      length, "?", nullptr);
   return text;
 }
 

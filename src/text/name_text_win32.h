@@ -5,10 +5,9 @@
 
 #include <string>
 
-// `wide` in Windows-1251 for messages, whatever the system's code page: a character that
-// Windows-1251 lacks becomes a look-alike where the system knows one ("best fit": é becomes e,
-// the fullwidth backslash U+FF3C a backslash) and '?' where it knows none. Such a spelling may
-// name another file, or none: it never opens one.
+// `wide` in Windows-1251 for messages, whatever the system's code page: '?' for each character
+// that Windows-1251 lacks, never a look-alike (é as e, the fullwidth backslash U+FF3C as a
+// backslash), which could name another file. Such a spelling names no file: it never opens one.
 std::string toWindows1251Text(const std::wstring& wide);
 
 // True when the ANSI calls take `text`, converted to the code page `codePage`, back to exactly
