@@ -298,6 +298,7 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
   const std::string stateBefore = keyState();
   ProcessOptions options;
   options.program = straceProgram();
+  options.environment = tracedEnvironment();
   options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=fallocate:error=EIO",
                        program_.string()};
 

@@ -114,6 +114,7 @@ TEST_F(EndToEnd, LockThatTheFileSystemCannotTakeEndsTheRunAndSaysWhatHelps) {
   const std::string stateBefore = keyState();
   ProcessOptions options;
   options.program = straceProgram();
+  options.environment = tracedEnvironment();
   options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=flock:error=ENOLCK",
                        program_.string()};
 

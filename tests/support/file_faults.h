@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A symbolic link at `link` to `target`, which need not exist.
 bool makeSymbolicLink(const std::string& target, const std::filesystem::path& link);
@@ -46,6 +48,14 @@ std::unique_ptr<FullFile> makeFullFile(const std::filesystem::path& folder,
 // strace, which makes a chosen system call of the program it starts fail (its --inject); empty
 // where there is none (Windows).
 std::string straceProgram();
+
+// The environment that a program started by strace runs with, on top of the test's own. In a
+// sanitizer build LeakSanitizer checks the process at its end through ptrace, which a process that
+// strace already traces refuses: the check would end the run with a report of its own (exit code
+// 134). Such a run goes without the leak check; every other run of the program keeps it.
+inline std::vector<std::pair<std::string, std::string>> tracedEnvironment() {
+  return {{"LSAN_OPTIONS", "detect_leaks=0"}};
+}
 
 // Keeps an existing file open so that no other process can open it, for as long as it lives.
 class ExclusiveHold {
