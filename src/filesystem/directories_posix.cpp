@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "text/name_text.h"
@@ -28,8 +29,7 @@ struct DirectoryCloser {
 // the entry's type, only links need that stat: one system call fewer for each file of a large
 // folder. A file system that reports no type gets the stat.
 bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
-  const std::string entryName = entry.d_name;
-  if (entryName == "." || entryName == "..") return true;
+  if (std::strcmp(entry.d_name, ".") == 0 || std::strcmp(entry.d_name, "..") == 0) return true;
   switch (entry.d_type) {
     case DT_DIR: return true;
     case DT_LNK:
@@ -37,7 +37,7 @@ bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
     default: return false;
   }
   struct stat status;
-  return stat((directory + entryName).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  return stat((directory + entry.d_name).c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace
@@ -64,12 +64,22 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   }
   // readdir delivers names in the file system's own order (a hash order on ext4), which would
   // install a vendor's batch of sequential updates out of order. Sorted by bytes, as strcmp
-  // compares, the batch goes in as a Windows user sees it listed.
-  std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
-    return a.openName < b.openName;
+  // compares, the batch goes in as a Windows user sees it listed. The sort moves pointers and
+  // each entry moves once, into its place: in a folder of thousands of files, moving whole
+  // entries about cost as much as comparing their names.
+  std::vector<DirectoryEntry*> order;
+  order.reserve(entries.size());
+  for (DirectoryEntry& entry : entries) order.push_back(&entry);
+  std::sort(order.begin(), order.end(), [](const DirectoryEntry* a, const DirectoryEntry* b) {
+    return a->openName < b->openName;
   });
-  for (DirectoryEntry& entry : entries) entry.name = toWindows1251Name(entry.openName);
-  return entries;
+  std::vector<DirectoryEntry> sorted;
+  sorted.reserve(entries.size());
+  for (DirectoryEntry* entry : order) {
+    sorted.push_back(std::move(*entry));
+    sorted.back().name = toWindows1251Name(sorted.back().openName);
+  }
+  return sorted;
 }
 
 bool isPlainFile(const std::string& path) {

@@ -24,10 +24,12 @@ std::string timeStamp(const std::tm& localTime) {
 
 std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
   directory = withTrailingSeparator(std::move(directory));
-  std::vector<ListedFile> files;
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
-  for (const DirectoryEntry& entry : findEntries(toBackslashes(directory) + pattern)) {
+  const std::vector<DirectoryEntry> entries = findEntries(toBackslashes(directory) + pattern);
+  std::vector<ListedFile> files;
+  files.reserve(entries.size());
+  for (const DirectoryEntry& entry : entries) {
     if (entry.isDirectory) continue;
     files.push_back({entry.isOpenable ? directory + entry.openName : "", entry.name,
                      entry.isOpenable, entry.isKnownPlainFile});

@@ -1,5 +1,5 @@
 // The console's form of a text on POSIX, which has no OEM code page: the terminal's character
-// set as the current locale names it, reached through iconv.
+// set as the current locale names it, reached through iconv (UTF-8 through a table of our own).
 #include "text/console_text_posix.h"
 
 #include <cerrno>
@@ -31,6 +31,47 @@ std::string asciiOnly(const char* text) {
   std::string result = text;
   for (char& c : result) {
     if (static_cast<unsigned char>(c) >= 0x80) c = substitute;
+  }
+  return result;
+}
+
+// The characters of Windows-1251's bytes 0x80 to 0xBF; 0 for 0x98, the one byte that it leaves
+// undefined. From 0xC0 on come the 64 letters А to я in Unicode's order, U+0410 to U+044F.
+const char16_t windows1251SignsAndRareLetters[64] = {
+    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 80
+    0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 88
+    0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90
+    0,      0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 98
+    0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // A0
+    0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // A8
+    0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // B0
+    0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // B8
+};
+
+// A UTF-8 console is the common case, and there the program converts by the table above: for it
+// iconv would find and load a conversion module, a shared library, at every start, which is a
+// good part of what a short run costs beyond an empty program. The result is iconv's, byte for
+// byte, the undefined byte included.
+std::string windows1251ToUtf8(const char* text) {
+  std::string result;
+  for (const char* c = text; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    if (byte < 0x80) {
+      result += *c;
+      continue;
+    }
+    const char16_t character = byte >= 0xC0 ? static_cast<char16_t>(0x0410 + (byte - 0xC0))
+                                             : windows1251SignsAndRareLetters[byte - 0x80];
+    if (character == 0) {
+      result += substitute;
+    } else if (character < 0x800) {
+      result += static_cast<char>(0xC0 | (character >> 6));
+      result += static_cast<char>(0x80 | (character & 0x3F));
+    } else {
+      result += static_cast<char>(0xE0 | (character >> 12));
+      result += static_cast<char>(0x80 | ((character >> 6) & 0x3F));
+      result += static_cast<char>(0x80 | (character & 0x3F));
+    }
   }
   return result;
 }
@@ -108,6 +149,7 @@ bool convertText(const char* toCodeset, const char* fromCodeset, const std::stri
 }
 
 std::string toCodeset(const char* codeset, const char* windows1251Text) {
+  if (isUtf8Name(codeset)) return windows1251ToUtf8(windows1251Text);
   std::string result;
   if (!convertText(codeset, "CP1251", windows1251Text, 1, std::string(1, substitute), result)) {
     return asciiOnly(windows1251Text);

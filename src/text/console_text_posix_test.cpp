@@ -53,6 +53,42 @@ TEST(ConsoleTextPosix, ConvertsWindows1251ToUtf8UnderAUtf8Locale) {
   }
 }
 
+TEST(ConsoleTextPosix, ConvertsToUtf8ByteForByteAsIconvDoes) {
+  // Each side of the limits of the conversion to UTF-8: ASCII and the upper half, the signs and
+  // rare letters and the run of А to я, two bytes of UTF-8 and three.
+  struct Case {
+    const char* windows1251Text;
+    const char* utf8Text;
+  };
+  const Case cases[] = {
+      {"\x7f", "\x7f"},          // the last ASCII byte, as it is
+      {"\x80", "\xd0\x82"},      // Ђ, the first of the signs and rare letters
+      {"\xbf", "\xd1\x97"},      // ї, the last of them
+      {"\xc0", "\xd0\x90"},      // А, the first of the run
+      {"\xff", "\xd1\x8f"},      // я, the last
+      {"\xa0", "\xc2\xa0"},      // no-break space, the lowest character of two bytes
+      {"\xb4", "\xd2\x91"},      // ґ, the highest of two bytes
+      {"\x96", "\xe2\x80\x93"},  // –, the lowest of three bytes
+      {"\x99", "\xe2\x84\xa2"},  // ™, the highest
+      // The undefined byte between two signs becomes the substitute alone.
+      {"\x97\x98\xb9", "\xe2\x80\x94?\xe2\x84\x96"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.utf8Text);
+    EXPECT_EQ(toCodeset("UTF-8", c.windows1251Text), c.utf8Text);
+  }
+  // Every byte, and all of them in a row, as iconv converts them.
+  std::string everyByte;
+  for (int byte = 1; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+  for (std::size_t i = 0; i <= everyByte.size(); ++i) {
+    const std::string text = i < everyByte.size() ? everyByte.substr(i, 1) : everyByte;
+    SCOPED_TRACE(i);
+    std::string viaIconv;
+    ASSERT_TRUE(convertText("UTF-8", "CP1251", text, 1, "?", viaIconv));
+    EXPECT_EQ(toCodeset("UTF-8", text.c_str()), viaIconv);
+  }
+}
+
 TEST(ConsoleTextPosix, WritesUtf8InTheCLocale) {
   // A program started without any locale in its environment still talks to a UTF-8 terminal.
   for (const char* name : {"C", "POSIX"}) {
