@@ -153,9 +153,10 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   CloseHandle(errWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!created) {
+    const DWORD error = GetLastError();
     if (outRead) CloseHandle(outRead);
     CloseHandle(errRead);
-    throw std::runtime_error("cannot start " + program);
+    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
   }
   started->outRead = outRead;
   started->errRead = errRead;
