@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -145,18 +146,28 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
   startup.hStdError = errWrite;
   auto started = std::make_unique<StartedProcess>();
   // The environment block stays ANSI (no CREATE_UNICODE_ENVIRONMENT).
-  const BOOL created = CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr,
-                                      TRUE, 0, environment.data(),
-                                      wideDirectory.empty() ? nullptr : wideDirectory.c_str(),
-                                      &startup, &started->process);
+  // Under wine, with many test programs starting processes at once, a start has been seen to fail
+  // once in a while; it is tried again, up to three times, and each failure is told on stderr so
+  // that one that repeats shows in the log.
+  BOOL created = FALSE;
+  for (int attempt = 1; attempt <= 3 && !created; ++attempt) {
+    if (attempt > 1) Sleep(500);
+    created = CreateProcessW(wideProgram.c_str(), wideCommandLine.data(), nullptr, nullptr, TRUE, 0,
+                             environment.data(),
+                             wideDirectory.empty() ? nullptr : wideDirectory.c_str(), &startup,
+                             &started->process);
+    if (!created) {
+      std::fprintf(stderr, "cannot start %s (error %lu), attempt %d of 3\n", program.c_str(),
+                   GetLastError(), attempt);
+    }
+  }
   CloseHandle(outWrite);
   CloseHandle(errWrite);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!created) {
-    const DWORD error = GetLastError();
     if (outRead) CloseHandle(outRead);
     CloseHandle(errRead);
-    throw std::runtime_error("cannot start " + program + " (error " + std::to_string(error) + ")");
+    throw std::runtime_error("cannot start " + program);
   }
   started->outRead = outRead;
   started->errRead = errRead;
