@@ -11,25 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "support/test_clock.h"
+
 using namespace std::chrono_literals;
 
 namespace {
-
-// A clock that moves only when the waiting sleeps, or when a test moves it.
-class TestClock : public WaitClock {
- public:
-  std::chrono::milliseconds now() override { return now_; }
-  void sleepFor(std::chrono::milliseconds pause) override {
-    pauses.push_back(pause.count());
-    now_ += pause;
-  }
-  void advance(std::chrono::milliseconds time) { now_ += time; }
-
-  std::vector<long long> pauses;
-
- private:
-  std::chrono::milliseconds now_{1000000};
-};
 
 // One operation as the waiting sees it: the answers of its tries in turn (the last one repeats),
 // the clock's time of each try, and the words to the user.

@@ -18,6 +18,7 @@
 #include "filesystem/file_replacement.h"
 #include "filesystem/held_files_win32.h"
 #include "filesystem/output_file.h"
+#include "support/test_clock.h"
 #include "support/test_folder.h"
 
 using namespace std::chrono_literals;
@@ -42,24 +43,6 @@ class Holder {
 
  private:
   HANDLE file_;
-};
-
-// A clock that moves only when the waiting sleeps; `onPause` runs after each pause with its
-// number (from 1), so that a holder can let go in the middle of a wait.
-class TestClock : public WaitClock {
- public:
-  std::chrono::milliseconds now() override { return now_; }
-  void sleepFor(std::chrono::milliseconds pause) override {
-    pauses.push_back(pause.count());
-    now_ += pause;
-    if (onPause) onPause(pauses.size());
-  }
-
-  std::vector<long long> pauses;
-  std::function<void(std::size_t)> onPause;
-
- private:
-  std::chrono::milliseconds now_{0};
 };
 
 class HeldFileOperations : public testing::Test {
