@@ -73,12 +73,11 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
 }
 
 // The run's C2V name is taken by something that refuses the rename. The first record, the key's
-// state before any installation, shows it: the run ends before the key changes, and the whole text
-// goes under the first free one of the C2V file's other names, "<name>_1.C2V" to "<name>_9.C2V",
-// or, where every such name is taken too, stays in its temporary file; the report names the file
-// that holds it. The obstacles are left as they were. A folder refuses at once; a file that
-// another program holds open is waited for up to the bound (here a second, set for the test
-// program), with a line that says so.
+// state before any installation, shows it: the run ends before the key changes, saying so, what
+// the system said and what to do. The key holds that state itself, so no file is kept for it, and
+// the obstacles are left as they were. A folder refuses at once; a file that another program holds
+// open is waited for up to the bound (here a second, set for the test program), with a line that
+// says so.
 TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
   // Windows also refuses a rename over a read-only file; wine replaces one all the same, so the
   // file held open stands for the files that Windows keeps.
@@ -86,16 +85,21 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     folder,        // a folder with a file in it
     fileHeldOpen,  // Windows: open without sharing deletion
   };
+  // A rename over a folder: EISDIR on POSIX, "access denied" on Windows.
+  const bool posix = fs::path::preferred_separator == '/';
   const struct {
     const char* what;
     Obstacle obstacle;
-    int alternativesTaken;  // "<name>_1.C2V" up to "<name>_<this>.C2V" are taken too
-    const char* holder;     // the name that holds the record after the C2V name's time stamp
+    std::string cause;   // what the system said
+    const char* advice;  // what to do
   } cases[] = {
-      {"a folder that is not empty", Obstacle::folder, 0, "_1\\.C2V"},
-      {"a folder, and the first eight other names taken", Obstacle::folder, 8, "_9\\.C2V"},
-      {"a folder, and every other name taken", Obstacle::folder, 9, "\\.C2V\\.[0-9a-f]{16}\\.tmp"},
-      {"a file held open by another program", Obstacle::fileHeldOpen, 0, "_1\\.C2V"},
+      {"a folder that is not empty", Obstacle::folder,
+       posix ? u8"системная ошибка (EISDIR)" : u8"нет доступа (5)",
+       posix ? u8"Проверьте диск и запустите программу снова.\n"
+             : u8"Дайте права на запись в папку \"C2V\" и запустите программу снова.\n"},
+      {"a file held open by another program", Obstacle::fileHeldOpen,
+       u8"файл занят другой программой (32)",
+       u8"Дождитесь, пока другая программа освободит файл, и запустите программу снова.\n"},
   };
   issue("update1.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();
@@ -113,18 +117,13 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
         holds.push_back(holdAgainstReplacement(name));
         madeHere = madeHere && holds.back() != nullptr;
       }
-      if (c.alternativesTaken > 0) {
-        const std::string base = name.string().substr(0, name.string().size() - 4);
-        for (int number = 1; number <= c.alternativesTaken; ++number) {
-          writeBytes(base + "_" + std::to_string(number) + ".C2V", "taken");
-        }
-      }
     });
     if (!madeHere) {
       // POSIX renames over an open file all the same.
       std::cout << "[ SKIPPED  ] " << c.what << ": no obstacle to a rename here\n";
       continue;
     }
+    const std::vector<std::string> obstacles = snapshotNames();
 
     // The folder is tried without a bound of the test's own: a wait for it would show.
     ProcessOptions options;
@@ -148,18 +147,14 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     const std::string start =
         consoleBytes(consoleStart(result) + u8"Не открыть на запись файл C2V \"" + c2v);
     ASSERT_EQ(out.substr(0, start.size()), start) << out;
-    // The C2V name, then the name that holds the record: the same with "_<number>" before ".C2V",
-    // or with a random part and ".tmp" after it.
     std::smatch shown;
     const std::string rest = out.substr(start.size());
-    const std::string holder = c.holder;
     ASSERT_TRUE(std::regex_match(
         rest, shown,
-        std::regex("(([0-9]{6}-[0-9]{6})\\.C2V)\"" +
-                   escapedForRegex(consoleBytes(
-                       u8"\nСостояние ключа сохранено под другим именем, в файле\n\"" + c2v)) +
-                   "(\\2" + holder + ")\"" +
-                   escapedForRegex(consoleBytes(u8".\nОтправьте поставщику этот файл.\n\r\n\n")))))
+        std::regex("([0-9]{6}-[0-9]{6}\\.C2V)\"" +
+                   escapedForRegex(consoleBytes(u8"\nПричина: " + c.cause +
+                                                u8".\nКлюч не изменялся.\n" + c.advice +
+                                                "\r\n\n")))))
         << result.out;
     const std::string wait =
         c.obstacle == Obstacle::fileHeldOpen
@@ -167,16 +162,12 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
                   u8"\" занят другой программой (например, антивирусом); ожидание не более 1 с.\n"
             : "";
     EXPECT_EQ(waitShown, consoleBytes(wait));
-    const std::string kept = keyId + ("_" + shown[3].str());
     EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + u8"Не открыть на запись файл C2V \"" + c2v +
-                              shown[1].str() +
-                              u8"\"\nСостояние ключа сохранено под другим именем, в файле\n\"" +
-                              c2v + shown[3].str() +
-                              u8"\".\nОтправьте поставщику этот файл.\n\r\n"}));
-    // The key is untouched, and its state is in the file the report names.
+                              shown[1].str() + u8"\"\nПричина: " + c.cause +
+                              u8".\nКлюч не изменялся.\n" + c.advice + "\r\n"}));
+    // The key is untouched, no file holds a state of it, and the obstacles are as they were.
     EXPECT_EQ(keyState(), stateBefore);
-    EXPECT_EQ(readBytes(app_ / "C2V" / kept), stateBefore);
-    EXPECT_EQ(temporaryFiles().size(), c.alternativesTaken == 9 ? 1u : 0u);
+    EXPECT_EQ(snapshotNames(), obstacles);
     const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1].str()));
     if (c.obstacle == Obstacle::folder) {
       EXPECT_EQ(readBytes(obstacle / "inside"), "x");

@@ -21,10 +21,11 @@ TEST_F(EndToEnd, RunWithNothingToInstallStoresTheKeyStateAsItIs) {
   const ProcessResult result = run(options);
 
   ASSERT_FALSE(shownBuildDate(result.out).empty()) << result.out;
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + noUpdatesLine() + recordLine()));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + recordLine()}));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + noUpdatesLine() +
+                            recordLine()}));
   EXPECT_TRUE(fs::is_directory(app_ / "V2C"));
   EXPECT_EQ(onlySnapshot(), stateBefore);
   EXPECT_EQ(onlySnapshot(),
@@ -67,7 +68,7 @@ TEST_F(EndToEnd, MatchingUpdateIsInstalledReportedAndItsAcknowledgementStored) {
 }
 
 // Entries of "V2C" that are not updates for this key are passed over without a word: the run
-// ends as it would with an empty folder.
+// ends as it would with an empty folder, with one line that no update was for the key.
 TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
   const fs::path otherKey = scratch_ / "other.xml";
   simkey({"create", otherKey.string(), "--id", "987654321"});
@@ -89,8 +90,9 @@ TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
   const ProcessResult result = run();
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine()));
-  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=abc\n" + recordLine()}));
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + noUpdatesLine("abc") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=abc\n" + noUpdatesLine("abc") +
+                            recordLine()}));
   EXPECT_EQ(onlySnapshot(), stateBefore);
   EXPECT_EQ(keyState(), stateBefore);
 }

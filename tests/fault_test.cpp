@@ -68,7 +68,8 @@ class Faults : public EndToEnd {
 // A file-size limit (the real one: the test leaves SIGXFSZ at its default action, which would end
 // the program at the first write past it) is met before the key changes: the record of the state
 // before the installation is stored, but the room for the record after it cannot be had, so the
-// run stops with the update not installed. The key and its file stay as they were.
+// run stops with the update not installed, naming the limit (not a full disk). The key and its
+// file stay as they were.
 TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotFit) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
   issue("u.v2c", hundredFeatures());
@@ -83,9 +84,11 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(std::regex_match(names[0], std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V")))
       << names[0];
-  const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
-                              u8"\".\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
-                              u8"Освободите место на диске и запустите программу снова.\n";
+  const std::string failure =
+      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"\": превышен допустимый размер файла (EFBIG).\n"
+      u8"Обновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + recordLine() + failure + "\r\n"}));
@@ -95,7 +98,7 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   EXPECT_TRUE(temporaryKeyFiles().empty());
 }
 
-// A disk that fills after the first installation, made by a file-size limit of 1,050,000 bytes:
+// A limit met after the first installation, made by a file-size limit of 1,050,000 bytes:
 // the room for the record after the first installation (twice the key's state of about 200 bytes
 // and a mebibyte: about 1,049,000 bytes) fits, the room after the second (twice a state of about
 // 3.8 KB, which the first update's 100 features make, and a mebibyte: about 1,056,000) does not.
@@ -104,7 +107,7 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
 // KeyRecord::roomFor makes and UpdatePass.EachInstallationFindsTheStateBeforeItRecordedAndRoomFor-
 // TheNext pins in figures: a change of the room asks for a new limit here, and this test fails
 // until it has one.
-TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) {
+TEST_F(Faults, FileSizeLimitMetAfterTheFirstInstallationStopsTheRunWithItRecorded) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
   issue("u1.v2c", hundredFeatures());
   issue("u2.v2c", {"--counter", "2"});
@@ -117,9 +120,11 @@ TEST_F(Faults, DiskThatFillsAfterTheFirstInstallationStopsTheRunWithItRecorded) 
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
-  const std::string failure = u8"Не хватает места для файла C2V \"" + c2vPath(names[0]) +
-                              u8"\".\nОбновление из файла \"u2.v2c\" не устанавливалось.\n"
-                              u8"Освободите место на диске и запустите программу снова.\n";
+  const std::string failure =
+      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"\": превышен допустимый размер файла (EFBIG).\n"
+      u8"Обновление из файла \"u2.v2c\" не устанавливалось.\n"
+      u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   // The file that holds the key's state is named before the failure.
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") + recordLine() +
@@ -198,7 +203,8 @@ TEST_F(Faults, KeyPulledOutDuringTheRunEndsItWithTheRecordOfItsLastConfirmedStat
 }
 
 // The same key is back for the last question (the switch brings it back after one call): its
-// state is recorded as usual, and the run says that the files after it wait for the next run.
+// state is recorded as usual, and the run says that the installation was cut off and that the
+// files after it wait for the next run.
 TEST_F(Faults, KeyPulledOutAndPutBackHasItsStateRecorded) {
   for (int counter = 1; counter <= 3; ++counter) {
     issue("u" + std::to_string(counter) + ".v2c", {"--counter", std::to_string(counter)});
@@ -209,8 +215,9 @@ TEST_F(Faults, KeyPulledOutAndPutBackHasItsStateRecorded) {
   const ProcessResult result = run(options);
 
   const std::string failure =
-      u8"Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
-      u8"Запустите программу снова, чтобы установить их.\n";
+      u8"Связь с ключом прерывалась во время установки из файла \"u2.v2c\".\n"
+      u8"Остальные файлы обновления не устанавливались.\n"
+      u8"Запустите программу снова: она установит то, что не установилось.\n";
   const std::string lines =
       installed("u1.v2c") + refused("u2.v2c", "HASP Key not found") + recordLine();
   EXPECT_EQ(result.exitCode, 1);
@@ -317,31 +324,40 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
 }
 
 // Entries of "V2C" that are listed (they are no directories) but cannot be loaded as a file. A
-// FIFO would hold a reader until a writer came; none comes.
+// FIFO would hold a reader until a writer came; none comes: it holds no update and is passed over
+// without a word. A link that leads to no file may stand for an update file that is not where it
+// should be: it gets a failure line with what the system said and what to do.
 struct UnloadableEntry {
   const char* what;
   // Makes the entry at `path`, beside the other files of "V2C"; false where it cannot be made.
   bool (*make)(const fs::path& path);
+  // The reason after the failure line's hyphen and the line after it; null: passed over.
+  const char* reason;
+  const char* advice;
 };
 
 const UnloadableEntry unloadableEntries[] = {
-    {"fifo", [](const fs::path& path) { return makeFifo(path); }},
+    {"fifo", [](const fs::path& path) { return makeFifo(path); }, nullptr, nullptr},
     {"link to a fifo",
      [](const fs::path& path) {
        return makeFifo(path.parent_path().parent_path() / "fifo") &&
               makeSymbolicLink("../fifo", path);
-     }},
-    // A file that vanished after the listing: the link names nothing.
-    {"dangling link", [](const fs::path& path) { return makeSymbolicLink("vanished.v2c", path); }},
+     },
+     nullptr, nullptr},
+    {"dangling link", [](const fs::path& path) { return makeSymbolicLink("vanished.v2c", path); },
+     u8"Не удалось прочитать файл: файл не найден (ENOENT)",
+     u8"   Проверьте, что файл на месте, и запустите программу снова.\n"},
     {"link to itself",
-     [](const fs::path& path) { return makeSymbolicLink(path.filename().string(), path); }},
+     [](const fs::path& path) { return makeSymbolicLink(path.filename().string(), path); },
+     u8"Не удалось прочитать файл: системная ошибка (ELOOP)",
+     u8"   Проверьте этот файл и запустите программу снова.\n"},
 };
 
 void PrintTo(const UnloadableEntry& entry, std::ostream* out) { *out << entry.what; }
 
 class UnloadableUpdateFile : public Faults, public testing::WithParamInterface<UnloadableEntry> {};
 
-TEST_P(UnloadableUpdateFile, IsPassedOverWithoutAWordAndTheRunGoesOn) {
+TEST_P(UnloadableUpdateFile, IsPassedOverOrReportedAndTheRunGoesOn) {
   fs::create_directories(app_ / "V2C");
   if (!GetParam().make(app_ / "V2C" / "entry.v2c")) {
     GTEST_SKIP() << "a " << GetParam().what << " cannot be made here";
@@ -353,8 +369,12 @@ TEST_P(UnloadableUpdateFile, IsPassedOverWithoutAWordAndTheRunGoesOn) {
   const ProcessResult result = run(options);
 
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
+  const std::string entry = GetParam().reason == nullptr
+                                ? ""
+                                : failureLine("entry.v2c", GetParam().reason) + GetParam().advice;
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + entry + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + entry + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
@@ -370,8 +390,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnloadableUpdateFile, testing::ValuesIn(unloada
 
 // An update file that another program holds open without sharing cannot be read: the run waits
 // for it up to the bound (here a second, set for the test program), with a line that says so, and
-// then passes it over like a file that is not there; another update for the key installs.
-TEST_F(Faults, UpdateFileHeldOpenByAnotherProgramIsPassedOver) {
+// then reports it as not installed, with what to do; another update for the key installs.
+TEST_F(Faults, UpdateFileHeldByAnotherProgramPastTheBoundIsReported) {
   issue("held.v2c", {"--feature", "4"});
   issue("u.v2c", {"--feature", "5"});
   const std::unique_ptr<ExclusiveHold> hold = holdExclusively(app_ / "V2C" / "held.v2c");
@@ -385,9 +405,13 @@ TEST_F(Faults, UpdateFileHeldOpenByAnotherProgramIsPassedOver) {
   const std::string wait = u8" Файл \"" + (app_ / "V2C" / "held.v2c").string() +
                            u8"\" занят другой программой (например, антивирусом); ожидание не "
                            u8"более 1 с.\n";
-  EXPECT_EQ(result.out,
-            consoleBytes(consoleStart(result) + wait + installed("u.v2c") + recordLine()));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + installed("u.v2c") + recordLine()}));
+  const std::string held =
+      failureLine("held.v2c", u8"Не удалось прочитать файл: файл занят другой программой (32)") +
+      u8"   Дождитесь, пока другая программа освободит файл, и запустите\n"
+      u8"   программу снова.\n";
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + wait + held + installed("u.v2c") +
+                                     recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + held + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
   EXPECT_EQ(state.find("<feature id=\"4\" />"), std::string::npos);

@@ -21,8 +21,18 @@ ExclusiveFileLock::State ExclusiveFileLock::stateAfter(Attempt attempt) {
   return State::unavailable;
 }
 
+ExclusiveFileLock::Attempt ExclusiveFileLock::attemptAfterLockError(long error) {
+  switch (stateAfterLockError(error)) {
+    case State::busy: return Attempt::busy;
+    case State::unsupported: return Attempt::unsupported;
+    default: break;
+  }
+  return Attempt::refused;
+}
+
 ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, Wait wait) {
-  if (!openLockFile(lockPath)) return;
+  state_ = openLockFile(lockPath);
+  if (state_ != State::held) return;
   state_ = stateAfter(lockOnce(wait == Wait::untilFree));
 }
 
@@ -31,7 +41,8 @@ ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, Wait wait) {
 ExclusiveFileLock::ExclusiveFileLock(const std::string& lockPath, std::chrono::milliseconds bound,
                                      const std::function<void()>& onWait,
                                      const std::function<bool()>& stopWaiting) {
-  if (!openLockFile(lockPath)) return;
+  state_ = openLockFile(lockPath);
+  if (state_ != State::held) return;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point deadline = Clock::now() + bound;
   bool announced = false;

@@ -17,6 +17,8 @@ class ExclusiveFileLock {
                   // system refused the lock for another reason
     unsupported,  // the file system of the lock file takes no locks (some network shares)
     abandoned,    // the waiting was given up on request before the lock came free
+    fileHeld,     // another program held the lock file itself until the wait for it ended
+                  // (held_files.h), so that it could not be opened
   };
 
   // Whether the constructor that takes no bound waits for a lock that another holds.
@@ -48,13 +50,20 @@ class ExclusiveFileLock {
   bool held() const { return state_ == State::held; }
   State state() const { return state_; }
 
+  // What the platform's error `error` (errno; GetLastError) of a failed try at the lock says: busy
+  // while another holder keeps it, unsupported where the file system takes no locks at all,
+  // unavailable for anything else.
+  static State stateAfterLockError(long error);
+
  private:
   enum class Attempt { taken, busy, refused, unsupported };
   static State stateAfter(Attempt attempt);
+  static Attempt attemptAfterLockError(long error);
 
-  // The platform's half: opening the lock file (false when it cannot be opened or created),
-  // one try at the lock (waiting for it when `wait` is true), and closing, which lets the lock go.
-  bool openLockFile(const std::string& lockPath);
+  // The platform's half: opening the lock file (the state that the lock is in when it cannot be
+  // opened or created: unavailable, or fileHeld; held when it is open), one try at the lock
+  // (waiting for it when `wait` is true), and closing, which lets the lock go.
+  State openLockFile(const std::string& lockPath);
   Attempt lockOnce(bool wait);
   void closeLockFile();
 

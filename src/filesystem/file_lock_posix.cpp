@@ -7,17 +7,29 @@
 
 #include <cerrno>
 
+#include "filesystem/held_files.h"
+
 namespace {
 
 // O_NONBLOCK: a FIFO at the name would hold the opening until a writer came, and Ctrl+C could not
 // end that wait (the call is restarted after the handler). Opened so, it is refused as no plain
-// file below; flock does not look at the flag.
+// file below; flock does not look at the flag. A lease that another program (a file server)
+// holds on the file makes such an opening fail at once where a blocking one would wait for the
+// lease to be let go: it is tried again as a held file is (held_files.h).
 int openWithoutFollowing(const std::string& path, int flags) {
   int descriptor = -1;
-  do {
-    descriptor =
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
-  } while (descriptor < 0 && errno == EINTR);
+  int error = 0;
+  const auto open = [&] {
+    do {
+      descriptor = ::open(path.c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | flags, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0) return HeldFileTry::done;
+    error = errno;
+    return error == EWOULDBLOCK ? HeldFileTry::held : HeldFileTry::failed;
+  };
+  // The caller reads the opening's errno, whatever the waiting called since.
+  if (tryWhileHeld(open, [&] { return path; }) != HeldFileTry::done) errno = error;
   return descriptor;
 }
 
@@ -27,7 +39,7 @@ int openWithoutFollowing(const std::string& path, int flags) {
 // left without write permission still serves. A missing one is created as a new file; a symbolic
 // link in its place is never followed, and anything but a plain file is refused, so that the lock
 // cannot be made to create or hold a file elsewhere.
-bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
+ExclusiveFileLock::State ExclusiveFileLock::openLockFile(const std::string& lockPath) {
   int descriptor = -1;
   // Another run may create the file between the two opens: then it is opened as it stands.
   for (int tries = 0; tries < 3 && descriptor < 0; ++tries) {
@@ -36,14 +48,14 @@ bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
     descriptor = openWithoutFollowing(lockPath, O_CREAT | O_EXCL);
     if (descriptor < 0 && errno != EEXIST) break;
   }
-  if (descriptor < 0) return false;
+  if (descriptor < 0) return errno == EWOULDBLOCK ? State::fileHeld : State::unavailable;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    return false;
+    return State::unavailable;
   }
   handle_ = descriptor;
-  return true;
+  return State::held;
 }
 
 // flock locks belong to the open file: a second opening, in this process too, is a second
@@ -55,11 +67,19 @@ ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
     result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (result != 0 && errno == EINTR);
   if (result == 0) return Attempt::taken;
-  if (errno == EWOULDBLOCK) return Attempt::busy;
-  // A file system that takes no locks at all (some network shares): no other holder would be
-  // kept out there, whatever this run did.
-  if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS) return Attempt::unsupported;
-  return Attempt::refused;
+  return attemptAfterLockError(errno);
+}
+
+ExclusiveFileLock::State ExclusiveFileLock::stateAfterLockError(long error) {
+  switch (error) {
+    case EWOULDBLOCK: return State::busy;
+    // A file system that takes no locks at all (some network shares): no other holder would be
+    // kept out there, whatever this run did.
+    case ENOLCK:
+    case EOPNOTSUPP:
+    case ENOSYS: return State::unsupported;
+    default: return State::unavailable;
+  }
 }
 
 void ExclusiveFileLock::closeLockFile() { ::close(static_cast<int>(handle_)); }

@@ -10,9 +10,9 @@
 // while a run holds it and let the next run lock a new one. A reparse point (a symbolic link, a
 // junction) is opened as itself, never followed, and refused, as is a folder. A program that
 // holds the file keeping readers out (a scanner, a backup) is waited for (held_files.h).
-bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
+ExclusiveFileLock::State ExclusiveFileLock::openLockFile(const std::string& lockPath) {
   HANDLE file = INVALID_HANDLE_VALUE;
-  tryWhileHeld(
+  const HeldFileTry outcome = tryWhileHeld(
       [&] {
         file = CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_ALWAYS,
@@ -21,15 +21,17 @@ bool ExclusiveFileLock::openLockFile(const std::string& lockPath) {
                                             : outcomeOfOpeningFailure(GetLastError(), lockPath);
       },
       [&] { return lockPath; });
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    return outcome == HeldFileTry::held ? State::fileHeld : State::unavailable;
+  }
   BY_HANDLE_FILE_INFORMATION information{};
   if (!GetFileInformationByHandle(file, &information) ||
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(file);
-    return false;
+    return State::unavailable;
   }
   handle_ = reinterpret_cast<std::intptr_t>(file);
-  return true;
+  return State::held;
 }
 
 // LockFileEx locks belong to the handle: a second handle, in this process too, is a second
@@ -39,12 +41,16 @@ ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
   OVERLAPPED start{};
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
   if (LockFileEx(reinterpret_cast<HANDLE>(handle_), flags, 0, 1, 0, &start)) return Attempt::taken;
-  switch (GetLastError()) {
-    case ERROR_LOCK_VIOLATION: return Attempt::busy;
+  return attemptAfterLockError(static_cast<long>(GetLastError()));
+}
+
+ExclusiveFileLock::State ExclusiveFileLock::stateAfterLockError(long error) {
+  switch (static_cast<DWORD>(error)) {
+    case ERROR_LOCK_VIOLATION: return State::busy;
     // A file system or a share that takes no byte-range locks.
     case ERROR_NOT_SUPPORTED:
-    case ERROR_INVALID_FUNCTION: return Attempt::unsupported;
-    default: return Attempt::refused;
+    case ERROR_INVALID_FUNCTION: return State::unsupported;
+    default: return State::unavailable;
   }
 }
 

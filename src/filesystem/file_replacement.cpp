@@ -124,15 +124,21 @@ bool FileReplacement::putInPlace() {
   if (!textWhole_ || !placedPath_.empty()) return false;
   if (handle_ != noHandle) close();
   if (!closedCleanly_) return false;
-  if (!renameOver(temporaryPath_, targetPath_)) return false;
-  placedPath_ = targetPath_;
-  return true;
+  return renamed(renameOver(temporaryPath_, targetPath_), targetPath_);
 }
 
 bool FileReplacement::putInPlaceAs(const std::string& path) {
   if (!textWhole_ || !placedPath_.empty()) return false;
   if (handle_ != noHandle) close();
-  if (!renameAsNew(temporaryPath_, path)) return false;
+  return renamed(renameAsNew(temporaryPath_, path), path);
+}
+
+bool FileReplacement::renamed(Renamed outcome, const std::string& path) {
+  sourceHeld_ = outcome == Renamed::sourceHeld;
+  if (outcome != Renamed::done) {
+    lastError_ = lastSystemError();
+    return false;
+  }
   placedPath_ = path;
   return true;
 }

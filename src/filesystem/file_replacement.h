@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "filesystem/system_error.h"
+
 // How a temporary name beside the final one is made.
 enum class TemporaryName {
   // "<path>.<16 hexadecimal digits of random bytes>.tmp", another one after a collision: nobody
@@ -20,6 +22,14 @@ enum class TemporaryName {
   random,
   // "<path>.<process id>.tmp", one try only (the simulated key's key file).
   processOwn,
+};
+
+// What a rename came to. When it did not happen, `source` stays, and the thread's last error
+// says why (a sharing violation where another program held a file past the wait).
+enum class Renamed {
+  done,
+  refused,     // by the system, or by another program that holds `target`
+  sourceHeld,  // another program holds `source` (Windows): no other target helps
 };
 
 // The temporary name for `path` with `uniquePart`: "<path>.<uniquePart>.tmp". It ends in ".tmp",
@@ -30,24 +40,6 @@ std::string temporaryNameFor(const std::string& path, const std::string& uniqueP
 // True for a name (no folder) that temporaryNameFor gives for a file named "*.C2V" (any case of
 // the extension), with any unique part: the leftovers of C2V files that runs cut short left.
 bool isTemporaryC2vName(const std::string& name);
-
-// Why a call of the platform's part below failed, as far as a message to the user needs it.
-struct SystemError {
-  enum class Kind {
-    none,
-    noSpace,      // the disk or the user's quota is full, or a file-size limit was met
-    inputOutput,  // the medium or the file system failed
-    accessDenied,
-    readOnly,     // a volume or medium mounted or made read-only
-    other,
-  };
-  Kind kind = Kind::none;
-  std::string code;  // the system's own name or number of the error ("EIO"; "1117" on Windows)
-};
-
-// The error of the platform's last failed call in this thread, read right after that call
-// returned failure (errno; GetLastError).
-SystemError lastSystemError();
 
 // One replacement of the file at a target path. The temporary file is made first, so that a
 // caller can make sure of the place before it does what the file is to record; it is removed
@@ -100,6 +92,10 @@ class FileReplacement {
   // system refused.
   bool putInPlaceAs(const std::string& path);
 
+  // True when the last rename failed because another program held the temporary file itself
+  // (Windows) past the wait: no other target name can be had for it then.
+  bool sourceHeld() const { return sourceHeld_; }
+
   // Leaves the temporary file where it is when the object ends: it may be the only record of
   // what it holds.
   void keep() { kept_ = true; }
@@ -115,6 +111,9 @@ class FileReplacement {
  private:
   static constexpr std::intptr_t noHandle = -1;
 
+  // Notes the outcome of a rename to `path`: true when it happened.
+  bool renamed(Renamed outcome, const std::string& path);
+
   std::string targetPath_;
   std::string temporaryPath_;
   std::string placedPath_;
@@ -124,6 +123,7 @@ class FileReplacement {
   bool textWhole_ = false;
   bool closedCleanly_ = true;
   bool kept_ = false;
+  bool sourceHeld_ = false;
 };
 
 // The platform's part. A handle is the platform's own: a descriptor, a HANDLE.
@@ -151,13 +151,13 @@ bool closeFile(std::intptr_t handle);
 
 // Renames `source` over `target` in one step, replacing a file that exists at `target`, and
 // makes the rename itself last on the disk (POSIX rename and a flush of the folder; MoveFileExA
-// with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH). False when the system refused, as
-// for a folder at `target`; `source` then stays.
-bool renameOver(const std::string& source, const std::string& target);
+// with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH). Refused by the system as for a
+// folder at `target`.
+Renamed renameOver(const std::string& source, const std::string& target);
 
 // Renames `source` to `target` only where nothing exists at `target`, and makes it last on the
-// disk. False when the system refused; `source` then stays.
-bool renameAsNew(const std::string& source, const std::string& target);
+// disk.
+Renamed renameAsNew(const std::string& source, const std::string& target);
 
 // Removes the file at `path` (a link itself, never what it points to).
 bool removeFile(const std::string& path);

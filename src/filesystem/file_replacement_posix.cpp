@@ -87,41 +87,23 @@ bool flushToDisk(std::intptr_t handle) {
 // close is not tried again after EINTR: on Linux the descriptor is gone whatever it returns.
 bool closeFile(std::intptr_t handle) { return ::close(descriptorOf(handle)) == 0; }
 
-// rename replaces the target atomically on POSIX.
-bool renameOver(const std::string& source, const std::string& target) {
-  if (std::rename(source.c_str(), target.c_str()) != 0) return false;
+// rename replaces the target atomically on POSIX, and no other program's hold stops it.
+Renamed renameOver(const std::string& source, const std::string& target) {
+  if (std::rename(source.c_str(), target.c_str()) != 0) return Renamed::refused;
   flushFolderOf(target);
-  return true;
+  return Renamed::done;
 }
 
 // renameat2 with RENAME_NOREPLACE refuses an existing target in one step; where the file system
 // lacks it, a hard link (which refuses an existing name too) and the removal of the old name.
-bool renameAsNew(const std::string& source, const std::string& target) {
+Renamed renameAsNew(const std::string& source, const std::string& target) {
   if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) return false;
-    if (::link(source.c_str(), target.c_str()) != 0) return false;
+    if (errno != EINVAL && errno != ENOSYS) return Renamed::refused;
+    if (::link(source.c_str(), target.c_str()) != 0) return Renamed::refused;
     ::unlink(source.c_str());
   }
   flushFolderOf(target);
-  return true;
-}
-
-SystemError lastSystemError() {
-  const int error = errno;
-  SystemError described;
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG: described.kind = SystemError::Kind::noSpace; break;
-    case EIO: described.kind = SystemError::Kind::inputOutput; break;
-    case EACCES:
-    case EPERM: described.kind = SystemError::Kind::accessDenied; break;
-    case EROFS: described.kind = SystemError::Kind::readOnly; break;
-    default: described.kind = SystemError::Kind::other; break;
-  }
-  const char* name = strerrorname_np(error);
-  described.code = name != nullptr ? name : std::to_string(error);
-  return described;
+  return Renamed::done;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }

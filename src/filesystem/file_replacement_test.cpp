@@ -72,12 +72,12 @@ TEST(FileReplacement, RenameReplacesAnExistingFileWhole) {
   TestFolder folder;
   const std::string target = folder.writeFile("k.C2V", "an older and longer content");
   const std::string source = folder.writeFile("k.C2V.1.tmp", "new");
-  ASSERT_TRUE(renameOver(source, target));
+  ASSERT_EQ(renameOver(source, target), Renamed::done);
   EXPECT_EQ(readBytes(target), "new");
   EXPECT_FALSE(fs::exists(source));
   // A missing target is no obstacle either.
   const std::string another = folder.writeFile("k2.C2V.1.tmp", "second");
-  ASSERT_TRUE(renameOver(another, folder.pathOf("k2.C2V")));
+  ASSERT_EQ(renameOver(another, folder.pathOf("k2.C2V")), Renamed::done);
   EXPECT_EQ(readBytes(folder.pathOf("k2.C2V")), "second");
 }
 
@@ -86,7 +86,7 @@ TEST(FileReplacement, RenameOverAFolderFailsAndKeepsTheSource) {
   const std::string target = folder.makeDirectory("k.C2V");
   writeBytes(folder / "k.C2V" / "inside", "x");
   const std::string source = folder.writeFile("k.C2V.1.tmp", "new");
-  EXPECT_FALSE(renameOver(source, target));
+  EXPECT_EQ(renameOver(source, target), Renamed::refused);
   EXPECT_EQ(readBytes(source), "new");
   EXPECT_TRUE(fs::is_directory(target));
 }
@@ -96,10 +96,10 @@ TEST(FileReplacement, RenameAsNewRefusesAnExistingName) {
   TestFolder folder;
   const std::string taken = folder.writeFile("k_1.C2V", "older");
   const std::string source = folder.writeFile("k.C2V.1.tmp", "new");
-  EXPECT_FALSE(renameAsNew(source, taken));
+  EXPECT_EQ(renameAsNew(source, taken), Renamed::refused);
   EXPECT_EQ(readBytes(taken), "older");
   EXPECT_EQ(readBytes(source), "new");
-  ASSERT_TRUE(renameAsNew(source, folder.pathOf("k_2.C2V")));
+  ASSERT_EQ(renameAsNew(source, folder.pathOf("k_2.C2V")), Renamed::done);
   EXPECT_EQ(readBytes(folder.pathOf("k_2.C2V")), "new");
   EXPECT_FALSE(fs::exists(source));
 }

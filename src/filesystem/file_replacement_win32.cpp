@@ -74,77 +74,51 @@ bool closeFile(std::intptr_t handle) { return CloseHandle(fileOf(handle)) != 0; 
 
 namespace {
 
-// True when another program has `path` open without sharing its deletion, which a rename of it,
-// or over it, needs.
-bool isHeldAgainstDeletion(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), DELETE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
-  CloseHandle(file);
-  return false;
-}
-
 // A rename, tried again while a holder of the source or of the target keeps it from happening: a
 // scanner opens the temporary file as soon as it is closed, and the file in place whenever it
-// likes. "Access denied" concerns the target where one is there (a read-only file or a folder
-// there fails at once), else the source.
-bool renameWaitingOutHolders(const std::string& source, const std::string& target, DWORD flags) {
+// likes. Whether a refusal is a holder's is asked of both files, since "access denied" names
+// neither: where neither is held, it is the files' or the folder's own, and no wait mends it.
+// Past the bound the thread's last error is a sharing violation, so that the failure is told as
+// a held file's, and the answer says whether the source was the one held.
+Renamed renameWaitingOutHolders(const std::string& source, const std::string& target,
+                                DWORD flags) {
+  bool sourceHeld = false;
   const auto rename = [&] {
     if (MoveFileExA(source.c_str(), target.c_str(), flags)) return HeldFileTry::done;
     const DWORD error = GetLastError();
-    const bool targetThere = GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES;
-    return outcomeOfRemovalFailure(error, targetThere ? target : source);
+    sourceHeld = isHeldAgainstRemoval(source);
+    return outcomeOfRemovalFailure(error, sourceHeld || isHeldAgainstRemoval(target));
   };
-  const auto heldOne = [&] { return isHeldAgainstDeletion(source) ? source : target; };
-  return tryWhileHeld(rename, heldOne) == HeldFileTry::done;
+  switch (tryWhileHeld(rename, [&] { return sourceHeld ? source : target; })) {
+    case HeldFileTry::done: return Renamed::done;
+    case HeldFileTry::held:
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return sourceHeld ? Renamed::sourceHeld : Renamed::refused;
+    case HeldFileTry::failed: break;
+  }
+  return Renamed::refused;
 }
 
 }  // namespace
 
 // The C runtime's rename refuses an existing target on Windows; MoveFileExA replaces it, and
 // with MOVEFILE_WRITE_THROUGH returns only when the rename is on the disk.
-bool renameOver(const std::string& source, const std::string& target) {
+Renamed renameOver(const std::string& source, const std::string& target) {
   return renameWaitingOutHolders(source, target,
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
 // Without MOVEFILE_REPLACE_EXISTING an existing target refuses the rename.
-bool renameAsNew(const std::string& source, const std::string& target) {
+Renamed renameAsNew(const std::string& source, const std::string& target) {
   return renameWaitingOutHolders(source, target, MOVEFILE_WRITE_THROUGH);
 }
 
-SystemError lastSystemError() {
-  const DWORD error = GetLastError();
-  SystemError described;
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-    case 1295:  // ERROR_DISK_QUOTA_EXCEEDED, which mingw-w64's headers lack
-      described.kind = SystemError::Kind::noSpace; break;
-    case ERROR_CRC:
-    case ERROR_SEEK:
-    case ERROR_SECTOR_NOT_FOUND:
-    case ERROR_WRITE_FAULT:
-    case ERROR_READ_FAULT:
-    case ERROR_GEN_FAILURE:
-    case ERROR_IO_DEVICE:
-    case ERROR_DEVICE_NOT_CONNECTED:
-    case ERROR_NETNAME_DELETED:
-    case ERROR_UNEXP_NET_ERR: described.kind = SystemError::Kind::inputOutput; break;
-    case ERROR_ACCESS_DENIED: described.kind = SystemError::Kind::accessDenied; break;
-    case ERROR_WRITE_PROTECT: described.kind = SystemError::Kind::readOnly; break;
-    default: described.kind = SystemError::Kind::other; break;
-  }
-  described.code = std::to_string(error);
-  return described;
-}
-
-// A file open without sharing its deletion refuses it; a read-only one refuses it at once.
+// A file open without sharing its deletion refuses it; a read-only one, or one that the user may
+// not delete, refuses it at once.
 bool removeFile(const std::string& path) {
   const auto remove = [&] {
     if (DeleteFileA(path.c_str())) return HeldFileTry::done;
-    return outcomeOfRemovalFailure(GetLastError(), path);
+    return outcomeOfRemovalFailure(GetLastError(), isHeldAgainstRemoval(path));
   };
   return tryWhileHeld(remove, [&] { return path; }) == HeldFileTry::done;
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "filesystem/system_error.h"
+
 // The time as the waiting sees it, so that a test can stand in for it.
 class WaitClock {
  public:
@@ -28,7 +30,8 @@ struct HeldFileWaiting {
   // The longest wait for one operation; zero tries once and does not wait.
   std::chrono::milliseconds bound{0};
   // Called once in a wait that lasts longer than a moment (heldFileMoment), before it goes on,
-  // with the path of the file that is held and the bound: a word to the user. May be empty.
+  // with the path of the file that is held and how long the wait may last at most: a word to the
+  // user. Nothing that it does waits for a held file. May be empty.
   std::function<void(const std::string& path, std::chrono::milliseconds bound)> onLongWait;
   // Asked before each pause; true ends the wait at once, as if the bound were reached (the system
   // is about to end the process). May be empty.
@@ -57,6 +60,23 @@ class ScopedHeldFileWaiting {
   HeldFileWaiting previous_;
 };
 
+// Makes every wait for a held file that comes while the object lives end no later than `bounds`
+// times the process's bound from now, in all: one bound for a step made of several operations
+// (storing one record: its temporary file, the rename, other names), a few for a whole run. The
+// end of an enclosing span stands where it comes sooner. Once the span is spent, an operation
+// tries once and does not wait.
+class HeldFileWaitSpan {
+ public:
+  explicit HeldFileWaitSpan(int bounds);
+  ~HeldFileWaitSpan();
+  HeldFileWaitSpan(const HeldFileWaitSpan&) = delete;
+  HeldFileWaitSpan& operator=(const HeldFileWaitSpan&) = delete;
+
+ private:
+  bool hadEnd_;
+  std::chrono::milliseconds previousEnd_;
+};
+
 // What one try of an operation came to.
 enum class HeldFileTry {
   done,
@@ -65,14 +85,30 @@ enum class HeldFileTry {
 };
 
 // Makes the first try of `attempt` and, while it answers `held`, tries again after each pause as
-// the process's setting says, until it answers otherwise or the bound is reached (a last try comes
-// at the bound). Returns the last answer: `held` when the file was still held at the bound.
+// the process's setting says, until it answers otherwise or the bound, or the end of a span, is
+// reached (a last try comes then). Returns the last answer: `held` when the file was still held.
 // `heldPath` names the held file for the word to the user; it is asked only when the word is
 // given.
 HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
                          const std::function<std::string()>& heldPath);
 
-// Waits, where another program can hold a file against reading (Windows), until the file at `path`
-// opens for reading or the bound is reached, and closes it again: the caller then reads it as it
-// would have. False when it did not open; true at once where no such hold exists (POSIX).
-bool waitUntilReadable(const std::string& path);
+// What an opening of a listed file for reading came to.
+struct ReadingCheck {
+  enum class Outcome {
+    readable,
+    notAFile,  // a FIFO, a device, a folder: nothing that holds a document; it is not opened
+    gone,      // nothing at the name any more: removed since it was listed
+    held,      // another program kept it from opening until the wait ended
+    failed,    // the system refused: no permission, an error of the medium, a link to nothing
+  };
+  Outcome outcome = Outcome::failed;
+  SystemError error;  // why, for held and failed
+};
+
+// Opens the file at `path` for reading and closes it again, so that the caller then reads it as it
+// would have, or knows why it cannot. Where another program can hold a file against reading (a
+// Windows program that does not share reading; on POSIX a file server's lease), waits for it as
+// the process's setting says. `knownPlainFile`: the listing told that the entry is a plain file;
+// else the file system is asked first, and anything but a plain file is not opened (a FIFO's
+// opening waits for a writer).
+ReadingCheck checkReadable(const std::string& path, bool knownPlainFile);

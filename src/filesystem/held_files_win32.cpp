@@ -31,28 +31,67 @@ HeldFileTry outcomeOfOpeningFailure(unsigned long error, const std::string& path
                                  : HeldFileTry::failed);
 }
 
-HeldFileTry outcomeOfRemovalFailure(unsigned long error, const std::string& path) {
-  if (isHoldersError(error)) return HeldFileTry::held;
-  if (error != ERROR_ACCESS_DENIED) return HeldFileTry::failed;
-  const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    return keepingError(error, attributesDenied(attributes) ? HeldFileTry::held
-                                                            : HeldFileTry::failed);
+// An opening for deletion, shared in every way, meets only the sharing of another program's
+// handle: that of a program that did not share deletion. Backup semantics let it open a folder,
+// which then counts as not held.
+bool isHeldAgainstRemoval(const std::string& path) {
+  const DWORD error = GetLastError();
+  bool held = false;
+  const HANDLE file = CreateFileA(
+      path.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file != INVALID_HANDLE_VALUE) {
+    CloseHandle(file);
+  } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+    held = true;
+  } else if (GetLastError() == ERROR_ACCESS_DENIED) {
+    held = attributesDenied(GetFileAttributesA(path.c_str()));
   }
-  return keepingError(error, attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)
-                                 ? HeldFileTry::failed
-                                 : HeldFileTry::held);
+  SetLastError(error);
+  return held;
+}
+
+HeldFileTry outcomeOfRemovalFailure(unsigned long error, bool heldFileConcerned) {
+  if (isHoldersError(error)) return HeldFileTry::held;
+  return error == ERROR_ACCESS_DENIED && heldFileConcerned ? HeldFileTry::held
+                                                           : HeldFileTry::failed;
 }
 
 // Shared as the C runtime shares a file that it opens for reading, so that only a holder that
 // keeps readers out makes this wait.
-bool waitUntilReadable(const std::string& path) {
+ReadingCheck checkReadable(const std::string& path, bool knownPlainFile) {
+  ReadingCheck check;
+  if (!knownPlainFile) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+      check.outcome = ReadingCheck::Outcome::notAFile;
+      return check;
+    }
+  }
+  DWORD error = ERROR_SUCCESS;
   const auto open = [&] {
     const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return outcomeOfOpeningFailure(GetLastError(), path);
-    CloseHandle(file);
-    return HeldFileTry::done;
+    if (file != INVALID_HANDLE_VALUE) {
+      CloseHandle(file);
+      return HeldFileTry::done;
+    }
+    error = GetLastError();
+    return outcomeOfOpeningFailure(error, path);
   };
-  return tryWhileHeld(open, [&] { return path; }) == HeldFileTry::done;
+  switch (tryWhileHeld(open, [&] { return path; })) {
+    case HeldFileTry::done: check.outcome = ReadingCheck::Outcome::readable; return check;
+    case HeldFileTry::held:
+      check.outcome = ReadingCheck::Outcome::held;
+      // A file whose deletion waits for its holder says "access denied": told as held all the same.
+      error = ERROR_SHARING_VIOLATION;
+      break;
+    case HeldFileTry::failed:
+      check.outcome = error == ERROR_FILE_NOT_FOUND ? ReadingCheck::Outcome::gone
+                                                    : ReadingCheck::Outcome::failed;
+      break;
+  }
+  check.error = describeSystemError(static_cast<long>(error));
+  return check;
 }

@@ -12,9 +12,17 @@
 // folder's. Any other error fails at once too. `error` stays the thread's last error.
 HeldFileTry outcomeOfOpeningFailure(unsigned long error, const std::string& path);
 
-// What the system error `error` of a rename over `path` or a deletion of it means (the file leaves
-// its name). A file that another program has open refuses both with a sharing violation or with
-// "access denied"; "access denied" is taken for a holder's unless the file is read-only or a
-// folder, or nothing is there: those fail at once, as does any other error. `error` stays the
-// thread's last error.
-HeldFileTry outcomeOfRemovalFailure(unsigned long error, const std::string& path);
+// True when another program keeps the entry at `path` from being renamed or deleted now: it has
+// the file open without sharing its deletion (an opening for deletion meets a sharing violation),
+// or the file's deletion waits for its holder to close it (the file refuses even a look at its
+// attributes). False for a file that nobody holds, a read-only file, a folder, an entry that the
+// user may not delete, and nothing at `path`. The thread's last error stays as it was.
+bool isHeldAgainstRemoval(const std::string& path);
+
+// What the system error `error` of a rename or a deletion means, given whether a file that it
+// concerns (the file deleted; a rename's source, or its target where one is there) is held
+// against removal (isHeldAgainstRemoval). A sharing or lock violation is a holder's. "Access
+// denied" is a holder's only where such a file is held; otherwise it is the file's own (read-only),
+// a folder's at the name, or the folder's that forbids removing or making entries, and no wait
+// mends it. Any other error fails at once too.
+HeldFileTry outcomeOfRemovalFailure(unsigned long error, bool heldFileConcerned);

@@ -47,7 +47,8 @@ std::size_t OutputFile::write(const void* data, std::size_t count) {
 }
 
 void OutputFile::openStream() {
-  stream_ = openStreamAt(path_, mode_);
+  openError_ = SystemError();
+  stream_ = openStreamAt(path_, mode_, openError_);
   // Unbuffered, the block write is the system's write, and its count shows a full disk. Through
   // a stream buffer, data that fits into it would fail only at closing, and unseen.
   if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "filesystem/system_error.h"
+
 // The full path of the file `name`: a rooted `name` (isRootedPath) in its normalised absolute form
 // (as it is when that cannot be had), any other `name` placed in `folder` (made absolute), or
 // under the current directory when `folder` is null. `folder` ends in its separator; whatever
@@ -34,16 +36,21 @@ class OutputFile {
   // The resolved full path.
   const std::string& path() const { return path_; }
 
+  // Why the last opening failed: kind held where another program kept the file past the wait
+  // (held_files.h); kind none after an opening that succeeded.
+  const SystemError& openError() const { return openError_; }
+
  private:
   // Opens `path_` with `mode_`, unbuffered; `stream_` stays null when that fails.
   void openStream();
   void close();
 
-  // The platform's opening of `path` with the C library's `mode`; null when it cannot be opened.
-  // Only a plain file is opened (on POSIX a FIFO or a device at the name is refused, without
-  // waiting for the other end of a FIFO). On Windows a file that another program holds against
-  // this opening for a moment is waited for (held_files.h).
-  static std::FILE* openStreamAt(const std::string& path, const std::string& mode);
+  // The platform's opening of `path` with the C library's `mode`; null when it cannot be opened,
+  // with `error` saying why. Only a plain file is opened (on POSIX a FIFO or a device at the name
+  // is refused, without waiting for the other end of a FIFO). A file that another program holds
+  // against this opening for a moment (Windows; a lease on POSIX) is waited for (held_files.h).
+  static std::FILE* openStreamAt(const std::string& path, const std::string& mode,
+                                 SystemError& error);
 
   // One block write of `count` bytes to `stream`, opened with `mode`, as the platform's file
   // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done
@@ -56,4 +63,5 @@ class OutputFile {
   std::string path_;
   std::FILE* stream_ = nullptr;
   std::string mode_;
+  SystemError openError_;
 };

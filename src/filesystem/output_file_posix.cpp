@@ -12,6 +12,8 @@
 
 #include <cerrno>
 
+#include "filesystem/held_files.h"
+
 namespace {
 
 // One write of all the bytes; the count that reached the file, 0 after an error.
@@ -28,30 +30,42 @@ std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count) {
 // A FIFO at the name would hold the opening until a reader came, and a request to end the
 // program could not end that wait (the call is restarted after the handler); a device would take
 // the lines where nobody reads them. So the file is opened without waiting, and anything but a
-// plain file is refused, a link to one included.
-std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode) {
+// plain file is refused, a link to one included. A lease that another program (a file server
+// such as Samba) holds on the file makes such an opening fail at once where a blocking one
+// would wait for the lease to be let go: it is tried again as a held file is (held_files.h).
+std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode,
+                                    SystemError& error) {
   const bool readAndWrite = mode.find('+') != std::string::npos;
   int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   switch (mode.empty() ? '\0' : mode[0]) {
     case 'r': flags |= readAndWrite ? O_RDWR : O_RDONLY; break;
     case 'w': flags |= (readAndWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
     case 'a': flags |= (readAndWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
-    default: errno = EINVAL; return nullptr;
+    default: error = describeSystemError(EINVAL); return nullptr;
   }
   int descriptor = -1;
-  do {
-    descriptor = ::open(path.c_str(), flags, 0666);
-  } while (descriptor < 0 && errno == EINTR);
-  if (descriptor < 0) return nullptr;
+  const auto open = [&] {
+    do {
+      descriptor = ::open(path.c_str(), flags, 0666);
+    } while (descriptor < 0 && errno == EINTR);
+    if (descriptor >= 0) return HeldFileTry::done;
+    error = lastSystemError();
+    return error.kind == SystemError::Kind::held ? HeldFileTry::held : HeldFileTry::failed;
+  };
+  if (tryWhileHeld(open, [&] { return path; }) != HeldFileTry::done) return nullptr;
   struct stat status {};
   if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     ::close(descriptor);
+    error = describeSystemError(EINVAL);  // no plain file
     return nullptr;
   }
   // Writes to a plain file never wait, but the stream is to behave as fopen's would.
   ::fcntl(descriptor, F_SETFL, ::fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
   std::FILE* stream = ::fdopen(descriptor, mode.c_str());
-  if (stream == nullptr) ::close(descriptor);
+  if (stream == nullptr) {
+    error = lastSystemError();
+    ::close(descriptor);
+  }
   return stream;
 }
 

@@ -2,6 +2,7 @@
 #include "filesystem/output_file.h"
 
 #include <stdlib.h>
+#include <windows.h>
 
 #include "filesystem/held_files_win32.h"
 
@@ -14,13 +15,21 @@ std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const 
 // file or a folder's name, which it refuses. It shares the file for reading and writing, so that
 // only a holder that keeps writers out (one that opened the log sharing reading only) makes the
 // opening wait (held_files.h); it keeps the system's error of a failed opening in _doserrno.
-std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode) {
+std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode,
+                                    SystemError& error) {
   std::FILE* stream = nullptr;
+  unsigned long systemError = 0;
   const auto open = [&] {
     _doserrno = 0;
     stream = std::fopen(path.c_str(), mode.c_str());
-    return stream ? HeldFileTry::done : outcomeOfOpeningFailure(_doserrno, path);
+    systemError = _doserrno;
+    return stream ? HeldFileTry::done : outcomeOfOpeningFailure(systemError, path);
   };
-  tryWhileHeld(open, [&] { return path; });
+  const HeldFileTry outcome = tryWhileHeld(open, [&] { return path; });
+  if (outcome != HeldFileTry::done) {
+    // A file whose deletion waits for its holder says "access denied": told as held all the same.
+    error = describeSystemError(outcome == HeldFileTry::held ? ERROR_SHARING_VIOLATION
+                                                             : static_cast<long>(systemError));
+  }
   return stream;
 }

@@ -7,6 +7,7 @@
 
 #include "filesystem/directories.h"
 #include "filesystem/file_lists.h"
+#include "filesystem/held_files.h"
 #include "run/error_file.h"
 #include "run/messages.h"
 #include "text/name_text.h"
@@ -19,6 +20,12 @@ constexpr int alternativeNames = 9;
 std::string shown(const std::string& path) { return toWindows1251Name(path); }
 
 [[noreturn]] void fail(const std::string& message) { throw ErrorFile(message); }
+
+// The line that names what the system said, where it said anything.
+std::string causeLine(const SystemError& error) {
+  if (error.kind == SystemError::Kind::none) return "";
+  return messageText(Message::errorCause, {systemErrorText(error)});
+}
 
 }  // namespace
 
@@ -50,21 +57,27 @@ std::string KeyRecord::alternativeName(const std::string& path, int number) {
 
 void KeyRecord::prepareForInstallation(const std::string& presentState,
                                        const std::string& updateFileName) {
+  // The record before the installation and the room for the one after it wait for a held file
+  // one bound in all.
+  const HeldFileWaitSpan oneWait(1);
   // The first installation is preceded by a record of the state the key is in.
   if (!stored_) store(presentState);
   // Installations that the key refused leave the room as it was: a folder of a hundred old
   // updates costs no flush to the disk for each of them.
-  if (roomReady_) return;
-  if (openNext()) {
-    if (next_->write(presentState) == FileReplacement::Written::whole &&
-        next_->reserve(roomFor(presentState.size()))) {
-      roomReady_ = true;
-      return;
+  if (!roomReady_) {
+    if (openNext()) {
+      if (next_->write(presentState) == FileReplacement::Written::whole &&
+          next_->reserve(roomFor(presentState.size()))) {
+        roomReady_ = true;
+      } else {
+        failure_ = next_->lastError();
+        next_.reset();
+      }
     }
-    failure_ = next_->lastError();
-    next_.reset();
+    if (!roomReady_) fail(roomFailure(path_, updateFileName, failure_));
   }
-  fail(roomFailure(path_, updateFileName, failure_));
+  // From here on the caller installs: the key may change.
+  keyMayHaveChanged_ = true;
 }
 
 std::string KeyRecord::roomFailure(const std::string& path, const std::string& updateFileName,
@@ -74,18 +87,21 @@ std::string KeyRecord::roomFailure(const std::string& path, const std::string& u
   if (error.kind == SystemError::Kind::noSpace) {
     return messageText(Message::roomNoSpace, {shown(path), updateFileName});
   }
-  Message what = Message::roomErrorOther;
-  switch (error.kind) {
-    case SystemError::Kind::inputOutput: what = Message::roomErrorInputOutput; break;
-    case SystemError::Kind::accessDenied: what = Message::roomErrorAccessDenied; break;
-    case SystemError::Kind::readOnly: what = Message::roomErrorReadOnly; break;
-    default: break;
-  }
-  return messageText(Message::roomFailed,
-                     {shown(path), messageText(what, {error.code}), updateFileName});
+  SystemError named = error;
+  if (named.kind == SystemError::Kind::none) named.kind = SystemError::Kind::other;
+  return messageText(Message::roomFailed, {shown(path), systemErrorText(named), updateFileName}) +
+         c2vAdvice(named, Message::adviceEnds);
+}
+
+std::string KeyRecord::failure(Message firstLine, const SystemError& error) const {
+  std::string message = messageText(firstLine, {shown(path_)}) + causeLine(error);
+  if (keyMayHaveChanged_) return message + c2vAdvice(error, Message::adviceEndsWithTheRecord);
+  return message + messageText(Message::keyUntouched) + c2vAdvice(error, Message::adviceEnds);
 }
 
 void KeyRecord::store(const std::string& state) {
+  // Its temporary file, the rename and the other names wait for a held file one bound in all.
+  const HeldFileWaitSpan oneWait(1);
   roomReady_ = false;
   FileReplacement::Written written = FileReplacement::Written::notWhole;
   // A write that falls short (an error of the medium, a room that the system took back) is tried
@@ -94,18 +110,19 @@ void KeyRecord::store(const std::string& state) {
   for (int attempt = 0; attempt < 2 && written == FileReplacement::Written::notWhole; ++attempt) {
     if (!openNext()) {
       stored_ = false;
-      fail(messageText(Message::recordPlaceFailed, {shown(path_)}) +
-           messageText(Message::rerunToRecordAfterPlace));
+      fail(failure(Message::recordPlaceFailed, failure_));
     }
     written = next_->write(state);
     // A part of a text records nothing: it goes with its temporary file.
-    if (written == FileReplacement::Written::notWhole) next_.reset();
+    if (written == FileReplacement::Written::notWhole) {
+      failure_ = next_->lastError();
+      next_.reset();
+    }
   }
   // The record before it stands, but it may no longer be the key's state.
   if (written == FileReplacement::Written::notWhole) {
     stored_ = false;
-    fail(messageText(Message::recordWriteFailed, {shown(path_)}) +
-         messageText(Message::rerunToRecordAfterWrite));
+    fail(failure(Message::recordWriteFailed, failure_));
   }
   const bool closed = next_->close();
   if (written == FileReplacement::Written::whole && closed && next_->putInPlace()) {
@@ -121,14 +138,23 @@ void KeyRecord::store(const std::string& state) {
   }
 
   // The text is whole, but the disk did not confirm it or the C2V name refused it (a folder in
-  // its place; on Windows a read-only file or one held open). It may be the only record of the
-  // key's state: it is put in place under another name, which leaves the record before it under
-  // the C2V name as it was, and the run ends naming it.
-  const Message failure = written == FileReplacement::Written::whole && closed
-                             ? Message::recordRefused
-                             : Message::recordNotConfirmed;
+  // its place; on Windows a read-only file or one held open).
+  const Message firstLine = written == FileReplacement::Written::whole && closed
+                                ? Message::recordRefused
+                                : Message::recordNotConfirmed;
+  const SystemError error = next_->lastError();
+  stored_ = false;  // the key's state is in the file named below, not under the C2V name
+  // A key that has not changed holds its state itself: the text goes with its temporary file.
+  if (!keyMayHaveChanged_) {
+    next_.reset();
+    fail(failure(firstLine, error));
+  }
+  // The text may be the only record of the key's state: it is put in place under another name,
+  // which leaves the record before it under the C2V name as it was, and the run ends naming it.
+  // A temporary file that another program holds takes no other name either: it stays as it is.
   std::string holder;
-  for (int number = 1; number <= alternativeNames && holder.empty(); ++number) {
+  for (int number = 1; number <= alternativeNames && holder.empty() && !next_->sourceHeld();
+       ++number) {
     const std::string name = alternativeName(path_, number);
     if (next_->putInPlaceAs(name)) holder = name;
   }
@@ -137,8 +163,7 @@ void KeyRecord::store(const std::string& state) {
     holder = next_->temporaryPath();
   }
   next_.reset();
-  stored_ = false;  // the key's state is in the file named here, not under the C2V name
-  fail(messageText(failure, {shown(path_)}) +
+  fail(messageText(firstLine, {shown(path_)}) + causeLine(error) +
        messageText(Message::recordKeptElsewhere, {shown(holder)}));
 }
 
@@ -185,6 +210,9 @@ bool KeyRecord::supersedes(const std::string& recordName, const std::string& lef
 void KeyRecord::removeLeftovers() {
   if (leftoversRemoved_) return;
   leftoversRemoved_ = true;
+  // Each leftover is removed only where nothing holds it: the record is stored, and one that
+  // another program holds is left for a later run, without a wait.
+  const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
   const std::string recordName = fileNameOf(path_);
   const std::string folder = path_.substr(0, path_.size() - recordName.size());
   for (const ListedFile& file : listFiles(folder, "*")) {

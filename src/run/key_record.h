@@ -11,6 +11,7 @@
 #include <string>
 
 #include "filesystem/file_replacement.h"
+#include "run/messages.h"
 
 class KeyRecord {
  public:
@@ -29,14 +30,16 @@ class KeyRecord {
   // `presentState` as the record unless a record is stored already, and makes the temporary file of
   // the record that follows the installation hold `presentState`, pushed through to the disk,
   // with room for a larger state taken on the disk. Throws ErrorFile when any of it fails; the key
-  // is then untouched and the last record stands.
+  // is then untouched and the last record stands. Once it returns, the key counts as changed.
   void prepareForInstallation(const std::string& presentState, const std::string& updateFileName);
 
   // Stores `state` as the run's record. Throws ErrorFile when the record could not take the C2V
-  // name with its text on the disk: the whole text is then put in place under another name of the
-  // C2V file's form, or, where even that is refused, left in its temporary file, and the message
-  // names the file that holds it. A text that could not be written whole goes, and the message
-  // says so; the record before it stands.
+  // name with its text on the disk, with a message that names what the system said and what to do.
+  // Before any installation the key holds that state itself: the text goes, and the message says
+  // that the key did not change. After one, the whole text is put in place under another name of
+  // the C2V file's form, or, where even that is refused or another program holds the temporary
+  // file, left in it, and the message names the file that holds it. A text that could not be
+  // written whole goes, and the message says so; the record before it stands.
   void store(const std::string& state);
 
   // True when `state` is what the last record holds.
@@ -80,6 +83,10 @@ class KeyRecord {
   // `next_`) when none can be created.
   bool openNext();
 
+  // The message of a record that failed as `firstLine` says, for `error`: what the system said, and
+  // what to do, by whether the key may have changed.
+  std::string failure(Message firstLine, const SystemError& error) const;
+
   std::string path_;
   std::unique_ptr<FileReplacement> next_;
   std::string lastStored_;
@@ -89,4 +96,7 @@ class KeyRecord {
   SystemError failure_;
   // True while `next_` holds the present state and its room, ready for an installation.
   bool roomReady_ = false;
+  // True once an installation may have been made: a record is no longer the state that the key
+  // itself holds unchanged.
+  bool keyMayHaveChanged_ = false;
 };

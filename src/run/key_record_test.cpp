@@ -45,7 +45,7 @@ TEST(KeyRecord, SupersedesOnlyEarlierTemporaryFilesOfTheSameKey) {
 }
 
 // A room that cannot be made says why: a full disk asks for space, anything else names the
-// system's error and points at the disk.
+// system's error and says what helps with it.
 TEST(KeyRecord, RoomFailureSaysWhy) {
   const struct {
     SystemError::Kind kind;
@@ -60,15 +60,25 @@ TEST(KeyRecord, RoomFailureSaysWhy) {
        "Не удалось выделить место для файла C2V \"C2V/k.C2V\": ошибка ввода-вывода (EIO).\n"
        "Обновление из файла \"u.v2c\" не устанавливалось.\n"
        "Проверьте диск и запустите программу снова.\n"},
+      {SystemError::Kind::fileTooLarge, "EFBIG",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": превышен допустимый размер "
+       "файла (EFBIG).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось.\n"
+       "Снимите ограничение на размер файлов и запустите программу снова.\n"},
       {SystemError::Kind::accessDenied, "EACCES",
        "Не удалось выделить место для файла C2V \"C2V/k.C2V\": нет доступа (EACCES).\n"
        "Обновление из файла \"u.v2c\" не устанавливалось.\n"
-       "Проверьте диск и запустите программу снова.\n"},
+       "Дайте права на запись в папку \"C2V\" и запустите программу снова.\n"},
       {SystemError::Kind::readOnly, "EROFS",
        "Не удалось выделить место для файла C2V \"C2V/k.C2V\": диск доступен только для "
        "чтения (EROFS).\n"
        "Обновление из файла \"u.v2c\" не устанавливалось.\n"
-       "Проверьте диск и запустите программу снова.\n"},
+       "Сделайте диск доступным для записи и запустите программу снова.\n"},
+      {SystemError::Kind::held, "32",
+       "Не удалось выделить место для файла C2V \"C2V/k.C2V\": файл занят другой "
+       "программой (32).\n"
+       "Обновление из файла \"u.v2c\" не устанавливалось.\n"
+       "Дождитесь, пока другая программа освободит файл, и запустите программу снова.\n"},
       {SystemError::Kind::other, "1784",
        "Не удалось выделить место для файла C2V \"C2V/k.C2V\": системная ошибка (1784).\n"
        "Обновление из файла \"u.v2c\" не устанавливалось.\n"

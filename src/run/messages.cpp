@@ -40,6 +40,11 @@ const std::vector<MessageEntry> table = {
      "Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
      "программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
      "этого файла или дайте нужные права и запустите программу снова.\n"},
+    {Message::lockHeld,
+     "Не удалось открыть файл \"{}\":\n"
+     "он занят другой программой.\n"
+     "Ключ не изменялся.\n"
+     "Дождитесь, пока другая программа освободит файл, и запустите программу снова.\n"},
     {Message::heldFileWait,
      " Файл \"{}\" занят другой программой (например, антивирусом); ожидание не более {} с.\n"},
     {Message::logOpenFailed, "Не открыть на запись файл журнала "},
@@ -47,6 +52,10 @@ const std::vector<MessageEntry> table = {
      "Ключ не изменялся.\n"
      "Дайте права на запись в папку программы и в этот файл и запустите\n"
      "программу снова.\n"},
+    {Message::logHeldAdvice,
+     "Ключ не изменялся.\n"
+     "Файл журнала занят другой программой. Дождитесь, пока она его освободит,\n"
+     "и запустите программу снова.\n"},
     {Message::subdirectoryFailed,
      "Попытка создания поддиректории \"{}\" завершилась неудачей.\n"
      "Ключ не изменялся.\n"
@@ -70,6 +79,28 @@ const std::vector<MessageEntry> table = {
     {Message::keyUntouchedTellTheVendor,
      "Ключ не изменялся.\n"
      "Сообщите об ошибке поставщику ключа и приложите файл журнала.\n"},
+    {Message::keyUntouched, "Ключ не изменялся.\n"},
+
+    {Message::errorNoSpace, "нет места на диске ({})"},
+    {Message::errorFileTooLarge, "превышен допустимый размер файла ({})"},
+    {Message::errorInputOutput, "ошибка ввода-вывода ({})"},
+    {Message::errorAccessDenied, "нет доступа ({})"},
+    {Message::errorReadOnly, "диск доступен только для чтения ({})"},
+    {Message::errorHeld, "файл занят другой программой ({})"},
+    {Message::errorNotFound, "файл не найден ({})"},
+    {Message::errorOther, "системная ошибка ({})"},
+    {Message::errorCause, "Причина: {}.\n"},
+    {Message::c2vAdviceNoSpace, "Освободите место на диске и запустите программу снова"},
+    {Message::c2vAdviceFileTooLarge,
+     "Снимите ограничение на размер файлов и запустите программу снова"},
+    {Message::c2vAdviceCheckTheDisk, "Проверьте диск и запустите программу снова"},
+    {Message::c2vAdviceAccessDenied,
+     "Дайте права на запись в папку \"C2V\" и запустите программу снова"},
+    {Message::c2vAdviceReadOnly, "Сделайте диск доступным для записи и запустите программу снова"},
+    {Message::c2vAdviceHeld,
+     "Дождитесь, пока другая программа освободит файл, и запустите программу снова"},
+    {Message::adviceEnds, ".\n"},
+    {Message::adviceEndsWithTheRecord, ":\nона запишет текущее состояние ключа.\n"},
 
     {Message::c2vPlaceFailed,
      "Не открыть на запись файл C2V \"{}\"\n"
@@ -82,12 +113,7 @@ const std::vector<MessageEntry> table = {
      "Освободите место на диске и запустите программу снова.\n"},
     {Message::roomFailed,
      "Не удалось выделить место для файла C2V \"{}\": {}.\n"
-     "Обновление из файла \"{}\" не устанавливалось.\n"
-     "Проверьте диск и запустите программу снова.\n"},
-    {Message::roomErrorInputOutput, "ошибка ввода-вывода ({})"},
-    {Message::roomErrorAccessDenied, "нет доступа ({})"},
-    {Message::roomErrorReadOnly, "диск доступен только для чтения ({})"},
-    {Message::roomErrorOther, "системная ошибка ({})"},
+     "Обновление из файла \"{}\" не устанавливалось.\n"},
 
     {Message::installed, " Прошло обновление из файла \"{}\"\n"},
     {Message::installFailed, " Ошибка при обновлении из файла \"{}\" -{}\n"},
@@ -100,10 +126,23 @@ const std::vector<MessageEntry> table = {
     {Message::fileOutOfMemory, "Недостаточно памяти"},
     {Message::fileOutOfMemoryAdvice,
      "   Закройте другие программы и запустите программу снова.\n"},
+    {Message::fileUnreadable, "Не удалось прочитать файл: {}"},
+    {Message::fileAdviceAccessDenied,
+     "   Дайте права на чтение этого файла и запустите программу снова.\n"},
+    {Message::fileAdviceHeld,
+     "   Дождитесь, пока другая программа освободит файл, и запустите\n"
+     "   программу снова.\n"},
+    {Message::fileAdviceNotFound, "   Проверьте, что файл на месте, и запустите программу снова.\n"},
+    {Message::fileAdviceCheckTheDisk, "   Проверьте диск и запустите программу снова.\n"},
+    {Message::fileAdviceCheckTheFile, "   Проверьте этот файл и запустите программу снова.\n"},
     {Message::adviceAlreadyInstalled,
      "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n"},
     {Message::adviceEarlierUpdateFirst,
      "   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n"},
+    {Message::adviceEarlierUpdateFirstOrAbove,
+     "   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+     "   которые не установились, устраните причину и запустите программу снова;\n"
+     "   иначе запросите его у поставщика.\n"},
     {Message::adviceDamagedUpdate,
      "   Файл повреждён или изменён; запросите у поставщика новый.\n"},
     {Message::adviceUpdateNotForThisKey,
@@ -120,12 +159,6 @@ const std::vector<MessageEntry> table = {
      "Состояние ключа сохранено под другим именем, в файле\n"
      "\"{}\".\n"
      "Отправьте поставщику этот файл.\n"},
-    {Message::rerunToRecordAfterWrite,
-     "Освободите место на диске и запустите программу снова:\n"
-     "она запишет текущее состояние ключа.\n"},
-    {Message::rerunToRecordAfterPlace,
-     "Дайте права на запись в папку \"C2V\" и запустите программу снова:\n"
-     "она запишет текущее состояние ключа.\n"},
 
     {Message::keyInstalledWithoutState,
      "Обновление из файла \"{}\" установлено, но ключ не сообщил своё новое\n"
@@ -138,10 +171,17 @@ const std::vector<MessageEntry> table = {
     {Message::keyCheckAndRerun,
      "Проверьте, что ключ подключён, и запустите программу снова:\n"
      "она запишет текущее состояние ключа.\n"},
-    {Message::keyCameBack,
-     "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
-     "Запустите программу снова, чтобы установить их.\n"},
+    {Message::otherKeyAnswered,
+     "На запрос состояния ответил другой ключ (id={}), а не ключ с id={}.\n"},
+    {Message::otherKeyAdvice,
+     "Подключите ключ с id={} (только его) и запустите программу снова:\n"
+     "она запишет текущее состояние ключа.\n"},
+    {Message::keyCameBack, "Связь с ключом прерывалась во время установки из файла \"{}\".\n"},
+    {Message::restNotInstalled, "Остальные файлы обновления не устанавливались.\n"},
+    {Message::rerunToInstall,
+     "Запустите программу снова: она установит то, что не установилось.\n"},
 
+    {Message::noUpdatesForTheKey, " В папке \"{}\" нет файлов обновления для ключа с id={}.\n"},
     {Message::interrupted,
      "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
      "Запустите программу снова, чтобы установить их.\n"},
@@ -173,14 +213,58 @@ std::string messageText(Message message, std::initializer_list<std::string> valu
   return result;
 }
 
-std::string installAdvice(KeyStatus status) {
+std::string systemErrorText(const SystemError& error) {
+  Message what = Message::errorOther;
+  switch (error.kind) {
+    case SystemError::Kind::none: return "";
+    case SystemError::Kind::noSpace: what = Message::errorNoSpace; break;
+    case SystemError::Kind::fileTooLarge: what = Message::errorFileTooLarge; break;
+    case SystemError::Kind::inputOutput: what = Message::errorInputOutput; break;
+    case SystemError::Kind::accessDenied: what = Message::errorAccessDenied; break;
+    case SystemError::Kind::readOnly: what = Message::errorReadOnly; break;
+    case SystemError::Kind::held: what = Message::errorHeld; break;
+    case SystemError::Kind::notFound: what = Message::errorNotFound; break;
+    case SystemError::Kind::other: break;
+  }
+  return messageText(what, {error.code});
+}
+
+std::string c2vAdvice(const SystemError& error, Message ending) {
+  Message what = Message::c2vAdviceCheckTheDisk;
+  switch (error.kind) {
+    case SystemError::Kind::noSpace: what = Message::c2vAdviceNoSpace; break;
+    case SystemError::Kind::fileTooLarge: what = Message::c2vAdviceFileTooLarge; break;
+    case SystemError::Kind::accessDenied: what = Message::c2vAdviceAccessDenied; break;
+    case SystemError::Kind::readOnly: what = Message::c2vAdviceReadOnly; break;
+    case SystemError::Kind::held: what = Message::c2vAdviceHeld; break;
+    default: break;
+  }
+  return messageText(what) + messageText(ending);
+}
+
+std::string unreadableFileReason(const SystemError& error) {
+  return messageText(Message::fileUnreadable, {systemErrorText(error)});
+}
+
+std::string unreadableFileAdvice(const SystemError& error) {
+  switch (error.kind) {
+    case SystemError::Kind::accessDenied: return messageText(Message::fileAdviceAccessDenied);
+    case SystemError::Kind::held: return messageText(Message::fileAdviceHeld);
+    case SystemError::Kind::notFound: return messageText(Message::fileAdviceNotFound);
+    case SystemError::Kind::inputOutput: return messageText(Message::fileAdviceCheckTheDisk);
+    default: return messageText(Message::fileAdviceCheckTheFile);
+  }
+}
+
+std::string installAdvice(KeyStatus status, bool earlierFileNotInstalled) {
   if (meansKeyIsGone(status)) return "";
   switch (status) {
     case 54:  // Update was already installed
     case 65:  // Specified V2C update already installed in the LLM
       return messageText(Message::adviceAlreadyInstalled);
     case 55:  // Another update must be installed first
-      return messageText(Message::adviceEarlierUpdateFirst);
+      return messageText(earlierFileNotInstalled ? Message::adviceEarlierUpdateFirstOrAbove
+                                                 : Message::adviceEarlierUpdateFirst);
     case 17:  // Invalid update object
     case 19:  // Update data consistency check failed
       return messageText(Message::adviceDamagedUpdate);

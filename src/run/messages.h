@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/system_error.h"
 #include "keyaccess/key_status.h"
 
 enum class Message {
@@ -33,9 +34,11 @@ enum class Message {
   lockAbandoned,
   lockUnsupported,
   lockUnavailable,
+  lockHeld,
   heldFileWait,
   logOpenFailed,
   logOpenAdvice,
+  logHeldAdvice,
   subdirectoryFailed,
   v2cIsAFile,
   v2cUnreadable,
@@ -47,15 +50,31 @@ enum class Message {
   c2vIdMissing,
   keyIdUnusable,
   keyUntouchedTellTheVendor,
+  keyUntouched,
+
+  // What the system said of a file operation that failed, and what to do about it.
+  errorNoSpace,
+  errorFileTooLarge,
+  errorInputOutput,
+  errorAccessDenied,
+  errorReadOnly,
+  errorHeld,
+  errorNotFound,
+  errorOther,
+  errorCause,
+  c2vAdviceNoSpace,
+  c2vAdviceFileTooLarge,
+  c2vAdviceCheckTheDisk,
+  c2vAdviceAccessDenied,
+  c2vAdviceReadOnly,
+  c2vAdviceHeld,
+  adviceEnds,
+  adviceEndsWithTheRecord,
 
   // The C2V file's place and the room for each record.
   c2vPlaceFailed,
   roomNoSpace,
   roomFailed,
-  roomErrorInputOutput,
-  roomErrorAccessDenied,
-  roomErrorReadOnly,
-  roomErrorOther,
 
   // Each update file's turn.
   installed,
@@ -66,8 +85,15 @@ enum class Message {
   tooDeeplyNestedAdvice,
   fileOutOfMemory,
   fileOutOfMemoryAdvice,
+  fileUnreadable,
+  fileAdviceAccessDenied,
+  fileAdviceHeld,
+  fileAdviceNotFound,
+  fileAdviceCheckTheDisk,
+  fileAdviceCheckTheFile,
   adviceAlreadyInstalled,
   adviceEarlierUpdateFirst,
+  adviceEarlierUpdateFirstOrAbove,
   adviceDamagedUpdate,
   adviceUpdateNotForThisKey,
   adviceTellTheVendor,
@@ -79,17 +105,20 @@ enum class Message {
   recordNotConfirmed,
   recordRefused,
   recordKeptElsewhere,
-  rerunToRecordAfterWrite,
-  rerunToRecordAfterPlace,
 
-  // A key that goes away.
+  // A key that goes away, or another key that answers in its place.
   keyInstalledWithoutState,
   keyInstallOutcomeUnknown,
   keyLastConfirmedState,
   keyCheckAndRerun,
+  otherKeyAnswered,
+  otherKeyAdvice,
   keyCameBack,
+  restNotInstalled,
+  rerunToInstall,
 
   // The run's end.
+  noUpdatesForTheKey,
   interrupted,
   interruptedNothingLeft,
   outOfMemory,
@@ -102,7 +131,23 @@ std::string messageText(Message message, std::initializer_list<std::string> valu
 
 // The line after an installation's failure line that says what to do about `status`; empty
 // where the failure needs no line of its own (the key went away: the run's end says it).
-std::string installAdvice(KeyStatus status);
+// `earlierFileNotInstalled`: a file before this one in the run was not installed, and may be the
+// update that the key asks for first.
+std::string installAdvice(KeyStatus status, bool earlierFileNotInstalled = false);
+
+// What the system said, for a message: "ошибка ввода-вывода (EIO)"; empty for an error of kind
+// none.
+std::string systemErrorText(const SystemError& error);
+
+// What to do about `error` met in an operation on a C2V file, ended as `ending` says
+// (adviceEnds when the key did not change, adviceEndsWithTheRecord when a run can record its
+// present state).
+std::string c2vAdvice(const SystemError& error, Message ending);
+
+// The reason after the hyphen of an update file's failure line when the file could not be read
+// for `error`, and the line after it that says what to do.
+std::string unreadableFileReason(const SystemError& error);
+std::string unreadableFileAdvice(const SystemError& error);
 
 struct MessageEntry {
   Message message;

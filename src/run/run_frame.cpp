@@ -95,6 +95,8 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
       throw ErrorFile(messageText(Message::lockAbandoned));
     case ExclusiveFileLock::State::unsupported:
       throw ErrorFile(messageText(Message::lockUnsupported, {shownPath}));
+    case ExclusiveFileLock::State::fileHeld:
+      throw ErrorFile(messageText(Message::lockHeld, {shownPath}));
     case ExclusiveFileLock::State::unavailable:
       break;
   }
@@ -118,7 +120,12 @@ void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound
   try {
     const std::string line = messageText(
         Message::heldFileWait, {toWindows1251Name(path), std::to_string(wholeSecondsOf(bound))});
-    if (logTakesLines_ && path != log_.path()) log_.write(line.data(), line.size());
+    // The log may be held too: the word never waits for it, and a log that does not take the line
+    // at once goes without it.
+    if (logTakesLines_ && path != log_.path()) {
+      const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
+      log_.write(line.data(), line.size());
+    }
     console_ << line << std::flush;
   } catch (const std::bad_alloc&) {
     // The word is left out and the wait goes on: memory that runs out in the middle of storing a
@@ -154,6 +161,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   // Until the run holds its lock and has opened the log, another run may be writing to it.
   HeldFileWord word(console, log);
   const ScopedHeldFileWaiting waiting(word.waiting(heldFileWaitBound));
+  const HeldFileWaitSpan wholeRun(heldFileWaitsPerRun);
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -163,8 +171,9 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) {
+        const bool held = log.openError().kind == SystemError::Kind::held;
         throw ErrorFile(messageText(Message::logOpenFailed), log,
-                        messageText(Message::logOpenAdvice));
+                        messageText(held ? Message::logHeldAdvice : Message::logOpenAdvice));
       }
       word.letLogTakeLines();
       writeLogHeader(log);

@@ -22,6 +22,12 @@ inline constexpr std::chrono::seconds programLockWaitBound{60};
 // over, and an administrator who watches the run is told at once how long it may wait.
 inline constexpr std::chrono::seconds programHeldFileWaitBound{30};
 
+// How many such bounds a whole run waits at most for held files, all its waits together: two
+// minutes for the run's own bound, so that a run that meets one held file after another (a backup
+// that works through the folder) still ends within minutes, its files then tried without waiting.
+// Storing one record (its temporary file, the rename, other names) waits one bound in all.
+inline constexpr int heldFileWaitsPerRun = 4;
+
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
 // that holds the running file, see programFolder), writing the console text to `console` in
 // Windows-1251, as the log gets it (the program's `console` is a stream over a ConsoleWriter,
@@ -34,7 +40,8 @@ inline constexpr std::chrono::seconds programHeldFileWaitBound{30};
 // written to the log or asked the key.
 //
 // Each operation on a file of the run that another program holds for a moment waits at most
-// `heldFileWaitBound` for it, and says so (HeldFileWord).
+// `heldFileWaitBound` for it, and says so (HeldFileWord); the whole run waits so at most
+// heldFileWaitsPerRun bounds in all.
 int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound = programLockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,18 @@ namespace {
 
 const char keyInfo[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
 
+// Further states of key 42 as the key gives them, each told apart by an element of its own:
+// acknowledgements of installations, and the state that the key gives when it is asked again.
+const char ack[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><ack/></hasp_info>";
+const char ack1[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><ack1/></hasp_info>";
+const char ack2[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><ack2/></hasp_info>";
+const char ack3[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><ack3/></hasp_info>";
+const char askedAgain[] =
+    "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><asked again=\"1\"/></hasp_info>";
+const char stateAfter[] =
+    "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><after/></hasp_info>";
+const char ignored[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><ignored/></hasp_info>";
+
 // The lines that say what to do after a failure.
 const char adviceTellTheVendor[] =
     "   Сообщите об этой ошибке поставщику и приложите файл журнала.\n";
@@ -95,6 +108,27 @@ const char keyUntouchedCheckTheKey[] =
 const char keyCheckAndRerun[] =
     "Проверьте, что ключ подключён, и запустите программу снова:\n"
     "она запишет текущее состояние ключа.\n";
+
+// `text` as a regular expression that matches it alone.
+std::string escapedForRegex(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// `message` without its line that names what the system said ("Причина: ..."), which differs
+// from platform to platform; it must have one.
+std::string withoutCause(const std::string& message) {
+  const std::size_t start = message.find("\nПричина: ");
+  if (start == std::string::npos) {
+    ADD_FAILURE() << "no cause in: " << message;
+    return message;
+  }
+  return message.substr(0, start + 1) + message.substr(message.find('\n', start + 1) + 1);
+}
 
 class UpdatePass : public testing::Test {
  protected:
@@ -163,7 +197,7 @@ const char update42[] =
 
 TEST_F(UpdatePass, KeyReceivesTheReserialisedDocumentNotTheFileBytes) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack/>"}};
+  key.updateAnswers = {{0, ack}};
   addUpdate("u.v2c", update42);
 
   EXPECT_EQ(run(), "");
@@ -179,18 +213,18 @@ TEST_F(UpdatePass, KeyReceivesTheReserialisedDocumentNotTheFileBytes) {
             "\t</haspscope>\n"
             "\t<v2c counter=\"1\" />\n"
             "</hasp_info>\n");
-  EXPECT_EQ(onlySnapshot(), "<ack/>");
+  EXPECT_EQ(onlySnapshot(), ack);
 }
 
 TEST_F(UpdatePass, InstallWithoutAcknowledgementStoresTheKeyStateAskedAgain) {
-  key.infoAnswers = {{0, keyInfo}, {0, "<state after/>"}};
+  key.infoAnswers = {{0, keyInfo}, {0, stateAfter}};
   key.updateAnswers = {{0, nullptr}};
   addUpdate("u.v2c", update42);
 
   EXPECT_EQ(run(), "");
 
   EXPECT_EQ(key.infoRequests, 2);
-  EXPECT_EQ(onlySnapshot(), "<state after/>");
+  EXPECT_EQ(onlySnapshot(), stateAfter);
 }
 
 std::string update42With(const std::string& inside);
@@ -223,8 +257,8 @@ TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBefo
 // A key may take an update and report a failure all the same: after a failed installation the
 // last record is the key's state asked again, once however many installations failed.
 TEST_F(UpdatePass, FailedInstallsAreFollowedByOneRecordOfTheStateAskedAgain) {
-  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
-  key.updateAnswers = {{12345, "<ignored/>"}, {43, nullptr}, {54, nullptr}};
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+  key.updateAnswers = {{12345, ignored}, {43, nullptr}, {54, nullptr}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
   addUpdate("3.v2c", update42);
@@ -242,20 +276,20 @@ TEST_F(UpdatePass, FailedInstallsAreFollowedByOneRecordOfTheStateAskedAgain) {
                 recordLine());
   EXPECT_EQ(key.installed.size(), 3u);
   EXPECT_EQ(key.infoRequests, 2);
-  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(onlySnapshot(), askedAgain);
 }
 
 // A success after a failure brings its own acknowledgement: the key is not asked again.
 TEST_F(UpdatePass, SuccessAfterAFailureStoresItsAcknowledgementWithoutAskingTheKey) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{54, nullptr}, {0, "<ack2/>"}};
+  key.updateAnswers = {{54, nullptr}, {0, ack2}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
 
   EXPECT_EQ(run(), "");
 
   EXPECT_EQ(key.infoRequests, 1);
-  EXPECT_EQ(onlySnapshot(), "<ack2/>");
+  EXPECT_EQ(onlySnapshot(), ack2);
 }
 
 // What "C2V" holds at the moment of each installation: the record of the state before it under
@@ -263,7 +297,7 @@ TEST_F(UpdatePass, SuccessAfterAFailureStoresItsAcknowledgementWithoutAskingTheK
 // larger one. After the last installation its state is the record, and no temporary file is left.
 TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNext) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}, {0, "<ack3/>"}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
   addUpdate("3.v2c", update42);
@@ -276,7 +310,7 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
 
   EXPECT_EQ(run(), "");
 
-  const char* before[] = {keyInfo, "<ack1/>", "<ack2/>"};
+  const char* before[] = {keyInfo, ack1, ack2};
   ASSERT_EQ(seen.size(), 3u);
   std::string recordName;
   for (std::size_t i = 0; i < seen.size(); ++i) {
@@ -290,15 +324,15 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
     EXPECT_EQ(room->first.substr(0, recordName.size() + 1), recordName + ".");
     EXPECT_EQ(room->first.substr(room->first.size() - 4), ".tmp");
     // The present state, then zeros up to the room: twice its size and a mebibyte more (the key
-    // information is 75 bytes, an acknowledgement here 7).
+    // information is 75 bytes, an acknowledgement here 68).
     const std::string stateText = before[i];
-    EXPECT_EQ(room->second.size(), i == 0 ? 1048726u : 1048590u);
+    EXPECT_EQ(room->second.size(), i == 0 ? 1048726u : 1048712u);
     EXPECT_EQ(room->second.substr(0, stateText.size()), stateText);
     EXPECT_EQ(room->second.find_first_not_of('\0', stateText.size()), std::string::npos);
   }
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(snapshots()[0].filename().string(), recordName);
-  EXPECT_EQ(onlySnapshot(), "<ack3/>");
+  EXPECT_EQ(onlySnapshot(), ack3);
 }
 
 // A request to end the program while an installation is in flight (Ctrl+C, a closed window):
@@ -306,7 +340,7 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
 // with its report. A second request changes nothing.
 TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurtherFile) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
   key.onUpdate = [] {
@@ -322,40 +356,71 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
             "Запустите программу снова, чтобы установить их.\n");
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n" + recordLine());
-  EXPECT_EQ(onlySnapshot(), "<ack1/>");
+  EXPECT_EQ(onlySnapshot(), ack1);
 }
 
 // A record that fails after an installation ends the run, but the installation is reported
 // first, on the console and in the log: the key took the update, and the failure that follows
-// names the file that holds its new state.
+// names the file that holds its new state. A folder takes the C2V name while the key installs, so
+// that the record cannot take it: the whole text goes under the first free one of the C2V file's
+// other names, "<name>_1.C2V" to "<name>_9.C2V", or, where every such name is taken too, stays in
+// its temporary file. The record before it, and what took the names, stay as they were.
 TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
-  key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
-  addUpdate("1.v2c", update42);
-  addUpdate("2.v2c", update42);
-  fs::path recordPath;
-  // While the key installs, a folder takes the C2V name, which then refuses the record.
-  key.onUpdate = [this, &recordPath] {
-    // The record stored before the installation, beside the temporary file of the next one.
-    for (const fs::path& file : snapshots()) {
-      if (file.extension() == ".C2V") recordPath = file;
-    }
-    fs::remove(recordPath);
-    fs::create_directory(recordPath);
-    writeBytes(recordPath / "inside", "x");
+  const struct {
+    int alternativesTaken;  // "<name>_1.C2V" up to "<name>_<this>.C2V" are taken too
+    const char* holder;     // what follows the C2V name's time stamp in the holder's name
+  } cases[] = {
+      {0, "_1\\.C2V"},
+      {8, "_9\\.C2V"},
+      {9, "\\.C2V\\.[0-9a-f]{16}\\.tmp"},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.alternativesTaken);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}};
+    key.updateAnswers = {{0, ack1}, {0, ack2}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+    fs::path recordPath;
+    key.onUpdate = [this, &recordPath, &c] {
+      // The record stored before the installation, beside the temporary file of the next one.
+      for (const fs::path& file : snapshots()) {
+        if (file.extension() == ".C2V") recordPath = file;
+      }
+      fs::remove(recordPath);
+      fs::create_directory(recordPath);
+      writeBytes(recordPath / "inside", "x");
+      const std::string base = recordPath.string().substr(0, recordPath.string().size() - 4);
+      for (int number = 1; number <= c.alternativesTaken; ++number) {
+        writeBytes(base + "_" + std::to_string(number) + ".C2V", "taken");
+      }
+    };
 
-  const std::string failure = run();
+    const std::string failure = run();
 
-  const std::string record = recordPath.string();
-  const std::string kept = record.substr(0, record.size() - 4) + "_1.C2V";
-  EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
-                         "\"\nСостояние ключа сохранено под другим именем, в файле\n\"" + kept +
-                         "\".\nОтправьте поставщику этот файл.\n");
-  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
-  EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
-  EXPECT_EQ(key.installed.size(), 1u);
-  EXPECT_EQ(readBytes(kept), "<ack1/>");
+    const std::string record = recordPath.string();
+    const std::string base = record.substr(0, record.size() - 4);
+    // What the system said of a rename over a folder is its own (EISDIR; "access denied" on
+    // Windows).
+    const std::string start = "Не открыть на запись файл C2V \"" + record +
+                              "\"\nСостояние ключа сохранено под другим именем, в файле\n\"";
+    const std::string message = withoutCause(failure);
+    ASSERT_EQ(message.substr(0, start.size()), start) << message;
+    const std::string kept = message.substr(start.size(), message.find('"', start.size()) - start.size());
+    EXPECT_TRUE(std::regex_match(kept, std::regex(escapedForRegex(base) + c.holder))) << kept;
+    EXPECT_EQ(message, start + kept + "\".\nОтправьте поставщику этот файл.\n");
+    EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
+    EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
+    EXPECT_EQ(key.installed.size(), 1u);
+    EXPECT_EQ(readBytes(kept), ack1);
+    EXPECT_EQ(readBytes(recordPath / "inside"), "x");
+    for (int number = 1; number <= c.alternativesTaken; ++number) {
+      EXPECT_EQ(readBytes(base + "_" + std::to_string(number) + ".C2V"), "taken");
+    }
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
 }
 
 // An installation whose status says that the key is no longer there ends the pass: a key pulled
@@ -381,8 +446,8 @@ TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
     fs::remove_all(v2c_);
     fs::create_directories(c2v_);
     fs::create_directories(v2c_);
-    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
-    key.updateAnswers = {{c.status, nullptr}, {0, "<ack2/>"}};
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {{c.status, nullptr}, {0, ack2}};
     addUpdate("1.v2c", update42);
     addUpdate("2.v2c", update42);
 
@@ -391,12 +456,13 @@ TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
     EXPECT_EQ(key.installed.size(), c.endsThePass ? 1u : 2u);
     if (c.endsThePass) {
       EXPECT_EQ(failure,
-                "Связь с ключом прерывалась; остальные файлы обновления не устанавливались.\n"
-                "Запустите программу снова, чтобы установить их.\n");
-      EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+                "Связь с ключом прерывалась во время установки из файла \"1.v2c\".\n"
+                "Остальные файлы обновления не устанавливались.\n"
+                "Запустите программу снова: она установит то, что не установилось.\n");
+      EXPECT_EQ(onlySnapshot(), askedAgain);
     } else {
       EXPECT_EQ(failure, "");
-      EXPECT_EQ(onlySnapshot(), "<ack2/>");
+      EXPECT_EQ(onlySnapshot(), ack2);
     }
   }
 }
@@ -407,7 +473,7 @@ TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
 // unknown, and what to do.
 TEST_F(UpdatePass, KeyThatGoesAwayLeavesTheRecordOfItsLastConfirmedState) {
   key.infoAnswers = {{0, keyInfo}, {7, nullptr}};
-  key.updateAnswers = {{0, "<ack1/>"}, {7, nullptr}, {0, "<ack3/>"}};
+  key.updateAnswers = {{0, ack1}, {7, nullptr}, {0, ack3}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
   addUpdate("3.v2c", update42);
@@ -422,22 +488,24 @@ TEST_F(UpdatePass, KeyThatGoesAwayLeavesTheRecordOfItsLastConfirmedState) {
                          "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
                          "она запишет текущее состояние ключа.\n");
   EXPECT_EQ(key.installed.size(), 2u);
-  EXPECT_EQ(onlySnapshot(), "<ack1/>");
+  EXPECT_EQ(onlySnapshot(), ack1);
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
                             " Ошибка при обновлении из файла \"2.v2c\" -HASP Key not found\n");
 }
 
-// The key goes away during the last installation and is back for the question: nothing was left
-// to try, and the run ends as usual with the key's state recorded.
-TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsUsual) {
-  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
-  key.updateAnswers = {{0, "<ack1/>"}, {39, nullptr}};
+// The key goes away during the last installation and is back for the question: the run ends as
+// it does on any other file, its state recorded, with exit code 1 and what to do about the update
+// whose installation was cut off; no other file was left to try.
+TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsOnAnyOther) {
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+  key.updateAnswers = {{0, ack1}, {39, nullptr}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
 
-  EXPECT_EQ(run(), "");
+  EXPECT_EQ(run(), "Связь с ключом прерывалась во время установки из файла \"2.v2c\".\n"
+                   "Запустите программу снова: она установит то, что не установилось.\n");
 
-  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(onlySnapshot(), askedAgain);
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
                             " Ошибка при обновлении из файла \"2.v2c\" -Broken session\n" +
                                 recordLine());
@@ -447,7 +515,7 @@ TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsUsual
 // that the run was interrupted, not that files were left.
 TEST_F(UpdatePass, InterruptionDuringTheLastFileSaysThatNoFileWasLeft) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
   int installations = 0;
@@ -463,13 +531,13 @@ TEST_F(UpdatePass, InterruptionDuringTheLastFileSaysThatNoFileWasLeft) {
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
                             " Прошло обновление из файла \"2.v2c\"\n" +
                                 recordLine());
-  EXPECT_EQ(onlySnapshot(), "<ack2/>");
+  EXPECT_EQ(onlySnapshot(), ack2);
 }
 
 // Installations that the key refuses change no state: the room made before the first of them
 // serves the next, so that a folder of old updates costs no new file and flush for each.
 TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {
-  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
   key.updateAnswers = {{54, nullptr}, {54, nullptr}, {54, nullptr}};
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
@@ -486,20 +554,227 @@ TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {
   ASSERT_EQ(rooms.size(), 3u);
   EXPECT_EQ(rooms[1], rooms[0]);
   EXPECT_EQ(rooms[2], rooms[0]);
-  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(onlySnapshot(), askedAgain);
 }
 
 // A run with nothing to install stores the key's state once, at the end, and asks the key once.
-TEST_F(UpdatePass, RunWithNothingToInstallStoresTheStateItRead) {
-  key.infoAnswers = {{0, keyInfo}};
-  addUpdate("other.v2c", "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>");
-  addUpdate("broken.v2c", "<hasp_info>");
+// One line says that no update was for the key, naming the key and the folder, before the line
+// that names the C2V file: an empty folder, or one of other keys' files and broken ones.
+TEST_F(UpdatePass, RunWithNothingToInstallSaysSoAndStoresTheStateItRead) {
+  for (const bool empty : {true, false}) {
+    SCOPED_TRACE(empty ? "empty" : "other keys' files");
+    SetUp();
+    console_.str("");
+    const std::size_t logBefore = logText().size();
+    key.infoAnswers = {{0, keyInfo}};
+    if (!empty) {
+      addUpdate("other.v2c", "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>");
+      addUpdate("broken.v2c", "<hasp_info>");
+    }
+
+    EXPECT_EQ(run(), "");
+
+    EXPECT_EQ(key.infoRequests, 1);
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_EQ(onlySnapshot(), keyInfo);
+    const std::string none =
+        " В папке \"" + v2c_.string() + "\" нет файлов обновления для ключа с id=42.\n";
+    EXPECT_EQ(console_.str(), none + recordLine());
+    EXPECT_EQ(logText().substr(logBefore), " Ищется обновление для ключа с id=42\r\n" +
+                                               none.substr(0, none.size() - 1) + "\r\n" +
+                                               recordLogLine());
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
+}
+
+// A file for the key, reported in any way, is no run without an update for it: no such line.
+TEST_F(UpdatePass, RunWhoseOnlyUpdateTheKeyRefusedDoesNotSayThatThereWasNone) {
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+  key.updateAnswers = {{54, nullptr}};
+  addUpdate("u.v2c", update42);
 
   EXPECT_EQ(run(), "");
 
-  EXPECT_EQ(key.infoRequests, 1);
-  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(console_.str(), " Ошибка при обновлении из файла \"u.v2c\" -Update was already installed\n" +
+                                std::string(adviceAlreadyInstalled) + recordLine());
+}
+
+// Every state that the key gives is checked to be this key's before it is recorded. Asked again
+// after a failed installation, the key answers with a state that is not its own: another key's (a
+// key replugged elsewhere, a second key), one without a key id, one that is no document. The run
+// records none of them: it ends as with a key that did not answer, naming the file that holds the
+// state the key last confirmed, with what it answered and what to do.
+TEST_F(UpdatePass, StateAskedAgainThatIsNotThisKeysIsNeverRecorded) {
+  const char checkAndRerun[] =
+      "Проверьте, что ключ подключён, и запустите программу снова:\n"
+      "она запишет текущее состояние ключа.\n";
+  const struct {
+    const char* what;
+    const char* answer;
+    const char* firstLine;
+    const char* advice;
+  } cases[] = {
+      {"another key",
+       "<hasp_info><haspscope><hasp id=\"555000111\"/></haspscope><other/></hasp_info>",
+       "На запрос состояния ответил другой ключ (id=555000111), а не ключ с id=42.\n",
+       "Подключите ключ с id=42 (только его) и запустите программу снова:\n"
+       "она запишет текущее состояние ключа.\n"},
+      {"another key, whose id names no file",
+       "<hasp_info><haspscope><hasp id=\"42 \"/></haspscope><other/></hasp_info>",
+       "На запрос состояния ответил другой ключ (id=?), а не ключ с id=42.\n",
+       "Подключите ключ с id=42 (только его) и запустите программу снова:\n"
+       "она запишет текущее состояние ключа.\n"},
+      {"no key id", "<hasp_info><haspscope><hasp/></haspscope></hasp_info>",
+       " Нарушение в xml C2V  не найден в позиции <hasp id=\"..\"> \n", checkAndRerun},
+      {"no document", "<hasp_info><haspscope>",
+       " Ошибка  xml-структуры  в файле C2V в позиции 21 - Start-end tags mismatch\n",
+       checkAndRerun},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, c.answer}};
+    key.updateAnswers = {{43, nullptr}};
+    addUpdate("u.v2c", update42);
+
+    const std::string failure = run();
+
+    EXPECT_EQ(onlySnapshot(), keyInfo);
+    EXPECT_EQ(failure, std::string(c.firstLine) +
+                           "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                           snapshots().at(0).string() + "\".\n" + c.advice);
+    // The installation's failure, and no line that would call the C2V file the key's state.
+    EXPECT_EQ(console_.str(),
+              " Ошибка при обновлении из файла \"u.v2c\" -HASP SL secure storage I/O error or "
+              "USB request error\n" +
+                  std::string(adviceTellTheVendor));
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
+}
+
+// The key goes away during the second of two installations, and what answers the question for its
+// state afterwards is another key: the state after the first installation stays the record, and
+// the run ends saying that another key answered and that the second one's outcome is unknown.
+TEST_F(UpdatePass, AnotherKeyThatAnswersAfterTheKeyWentAwayIsNotRecorded) {
+  key.infoAnswers = {
+      {0, keyInfo},
+      {0, "<hasp_info><haspscope><hasp id=\"555000111\"/></haspscope></hasp_info>"}};
+  key.updateAnswers = {{0, ack1}, {7, nullptr}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+
+  const std::string failure = run();
+
+  EXPECT_EQ(onlySnapshot(), ack1);
+  EXPECT_EQ(failure, "На запрос состояния ответил другой ключ (id=555000111), а не ключ с id=42.\n"
+                     "Установилось ли обновление из файла \"2.v2c\", неизвестно.\n"
+                     "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                         snapshots().at(0).string() +
+                         "\".\nПодключите ключ с id=42 (только его) и запустите программу снова:\n"
+                         "она запишет текущее состояние ключа.\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
+                            " Ошибка при обновлении из файла \"2.v2c\" -HASP Key not found\n");
+}
+
+// An installation's acknowledgement that is not a state of this key (another key's, one without a
+// key id, no document) is no record of it: the key is asked for its state at once, and that state,
+// this key's, is stored. Asked again, another key that answers ends the run, the installation
+// reported first.
+TEST_F(UpdatePass, AcknowledgementThatIsNotThisKeysStateIsReplacedByTheStateAskedAgain) {
+  const char* acknowledgements[] = {
+      "<hasp_info><haspscope><hasp id=\"555000111\"/></haspscope></hasp_info>",
+      "<hasp_info><haspscope><hasp/></haspscope><ack/></hasp_info>",
+      "<ack/>",
+      "not a document",
+  };
+  for (const char* acknowledgement : acknowledgements) {
+    SCOPED_TRACE(acknowledgement);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {{0, acknowledgement}};
+    addUpdate("u.v2c", update42);
+
+    EXPECT_EQ(run(), "");
+
+    EXPECT_EQ(key.infoRequests, 2);
+    EXPECT_EQ(onlySnapshot(), askedAgain);
+    EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n" + recordLine());
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
+
+  SetUp();
+  console_.str("");
+  key.infoAnswers = {
+      {0, keyInfo},
+      {0, "<hasp_info><haspscope><hasp id=\"555000111\"/></haspscope></hasp_info>"}};
+  key.updateAnswers = {{0, "<ack/>"}};
+  addUpdate("u.v2c", update42);
+
+  const std::string failure = run();
+
   EXPECT_EQ(onlySnapshot(), keyInfo);
+  EXPECT_EQ(failure, "На запрос состояния ответил другой ключ (id=555000111), а не ключ с id=42.\n"
+                     "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое\n"
+                     "состояние.\n"
+                     "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                         snapshots().at(0).string() +
+                         "\".\nПодключите ключ с id=42 (только его) и запустите программу снова:\n"
+                         "она запишет текущее состояние ключа.\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+}
+
+// After a stop (a request to end the program, a key that went away and came back), the run says
+// that files were left only where a file not tried may still be an update for this key: one for
+// it, or one that cannot be read. Files read and found for another key, or no document, are not.
+TEST_F(UpdatePass, StopSaysThatFilesWereLeftOnlyWhereOneMayBeForThisKey) {
+  const std::string otherKeys =
+      "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>";
+  const std::string left =
+      "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
+      "Запустите программу снова, чтобы установить их.\n";
+  const std::string nothingLeft =
+      "Работа программы прервана; все файлы обновления уже обработаны.\n";
+  const std::string cameBack =
+      "Связь с ключом прерывалась во время установки из файла \"1.v2c\".\n";
+  const std::string rest = "Остальные файлы обновления не устанавливались.\n";
+  const std::string rerun = "Запустите программу снова: она установит то, что не установилось.\n";
+  const struct {
+    const char* what;
+    bool keyGoesAway;  // else a request to end the program comes during the first installation
+    std::vector<std::pair<std::string, std::string>> later;  // files after "1.v2c"
+    std::string failure;
+  } cases[] = {
+      {"interrupted, an update for the key later", false, {{"2.v2c", update42}}, left},
+      {"interrupted, other keys' files and a broken one later", false,
+       {{"2.v2c", otherKeys}, {"3.v2c", "<hasp_info>"}}, nothingLeft},
+      {"interrupted, nothing later", false, {}, nothingLeft},
+      {"key came back, an update for the key after others'", true,
+       {{"2.v2c", otherKeys}, {"3.v2c", update42}}, cameBack + rest + rerun},
+      {"key came back, other keys' files later", true, {{"2.v2c", otherKeys}}, cameBack + rerun},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {{c.keyGoesAway ? 7 : 0, c.keyGoesAway ? nullptr : ack1}};
+    if (!c.keyGoesAway) key.onUpdate = [] { requestInterruption(); };
+    addUpdate("1.v2c", update42);
+    for (const auto& file : c.later) addUpdate(file.first, file.second);
+
+    const std::string failure = run();
+    forgetInterruptions();
+
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(key.installed.size(), 1u);
+    EXPECT_EQ(onlySnapshot(), c.keyGoesAway ? askedAgain : ack1);
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
 }
 
 // Memory may run out at any allocation after an installation: the report line, the next files'
@@ -512,8 +787,8 @@ TEST_F(UpdatePass, MemoryThatRunsOutAfterAnInstallationNeverCostsItsRecord) {
     fs::remove_all(v2c_);
     SetUp();
     console_.str("");
-    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
-    key.updateAnswers = {{0, "<ack1/>"}};
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {{0, ack1}, {54, nullptr}};
     addUpdate("1.v2c", update42);
     addUpdate("2.v2c", update42With("<second/>"));
     std::unique_ptr<AllocationCountdown> countdown;
@@ -537,9 +812,8 @@ TEST_F(UpdatePass, MemoryThatRunsOutAfterAnInstallationNeverCostsItsRecord) {
     ASSERT_EQ(snapshots().size(), 1u) << names << failure;
     const std::string recorded = onlySnapshot();
     // The first installation's acknowledgement, or, where memory ran out while it was taken or
-    // the second installation (which the key refuses: no answer is scripted for it) came, the
-    // key's state asked again.
-    EXPECT_TRUE(recorded == "<state asked again/>" || recorded == "<ack1/>") << recorded;
+    // the second installation (which the key refuses) came, the key's state asked again.
+    EXPECT_TRUE(recorded == askedAgain || recorded == ack1) << recorded;
     if (!fired) {
       EXPECT_EQ(failure, "");
       break;  // the countdown outlasted the run: every allocation after the first has been tried
@@ -560,8 +834,8 @@ TEST_F(UpdatePass, MemoryThatRunsOutAnywhereNeverEndsTheRunAsASuccessWithFilesUn
     fs::remove_all(v2c_);
     SetUp();
     const std::size_t logBefore = logText().size();
-    key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}, {0, "<state asked again/>"}};
-    key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack2/>"}};
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}, {0, askedAgain}};
+    key.updateAnswers = {{0, ack1}, {0, ack2}};
     addUpdate("1.v2c", update42);
     addUpdate("2.v2c", update42With("<second/>"));
     std::unique_ptr<AllocationCountdown> countdown;
@@ -602,8 +876,8 @@ TEST_F(UpdatePass, MemoryThatRunsOutAnywhereNeverEndsTheRunAsASuccessWithFilesUn
       ASSERT_EQ(snapshots().size(), 1u) << names << failure;
       EXPECT_EQ(snapshots()[0].extension(), ".C2V") << names;
       const std::string recorded = onlySnapshot();
-      EXPECT_TRUE(recorded == "<ack1/>" || recorded == "<ack2/>" ||
-                  recorded == "<state asked again/>")
+      EXPECT_TRUE(recorded == ack1 || recorded == ack2 ||
+                  recorded == askedAgain)
           << recorded;
     }
     if (!fired) {
@@ -619,7 +893,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutAnywhereNeverEndsTheRunAsASuccessWithFilesUn
 // least two texts), and nothing else in this run takes so much at once.
 TEST_F(UpdatePass, MemoryThatRunsOutInTheListingEndsTheRunWithTheRecordStored) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack/>"}};
+  key.updateAnswers = {{0, ack}};
   addUpdate("u.v2c", update42);
   for (int i = 0; i < 600; ++i) addUpdate("note-" + std::to_string(i) + ".txt", "not an update");
 
@@ -710,7 +984,7 @@ std::string nested(std::size_t levels) {
 // text is made; the files around it are installed. One at the bound is installed.
 TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack1/>"}, {0, "<ack3/>"}};
+  key.updateAnswers = {{0, ack1}, {0, ack3}};
   // hasp_info is level 1: 999 more levels reach the bound of 1,000.
   addUpdate("1-at-bound.v2c", update42With(nested(999)));
   addUpdate("2-deep.v2c", update42With(nested(100000)));
@@ -733,7 +1007,7 @@ TEST_F(UpdatePass, TooDeeplyNestedFileFailsAloneAndTheRunGoesOn) {
                 recordLogLine());
   ASSERT_EQ(key.installed.size(), 2u);
   EXPECT_NE(key.installed[0].find(std::string(998, '\t') + "<d />\n"), std::string::npos);
-  EXPECT_EQ(onlySnapshot(), "<ack3/>");
+  EXPECT_EQ(onlySnapshot(), ack3);
 }
 
 // An update for key 42 shaped to a given nesting and indentation. Its own elements take 7 tabs
@@ -781,7 +1055,7 @@ TEST_F(UpdatePass, NestingAndIndentationBoundsDecideWhichFilesAreRefused) {
     SetUp();
     console_.str("");
     key.infoAnswers = {{0, keyInfo}};
-    key.updateAnswers = {{0, "<ack/>"}};
+    key.updateAnswers = {{0, ack}};
     addUpdate("u.v2c", shapedUpdate42(c.chain, c.wide, c.shallow));
 
     EXPECT_EQ(run(), "");
@@ -806,7 +1080,7 @@ const char bigFileOutOfMemory[] =
 
 TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack/>"}};
+  key.updateAnswers = {{0, ack}};
   addUpdate("big.v2c", update42With("<pad>" + twoMegabytes + "</pad>"));
   addUpdate("next.v2c", update42);
   {
@@ -818,13 +1092,13 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileTheInstallTextIsMadeFailsThatFileAlone)
   EXPECT_EQ(console_.str(), lines + recordLine());
   ASSERT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.installed[0].find("<pad>"), std::string::npos);
-  EXPECT_EQ(onlySnapshot(), "<ack/>");
+  EXPECT_EQ(onlySnapshot(), ack);
 }
 
 // When memory runs out while the key's acknowledgement is taken, the key may hold the update: its
 // state is asked for again and stored.
 TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) {
-  key.infoAnswers = {{0, keyInfo}, {0, "<state asked again/>"}};
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
   key.updateAnswers = {{0, twoMegabytes.c_str()}};
   addUpdate("big.v2c", update42);
   {
@@ -834,7 +1108,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
   EXPECT_EQ(console_.str(), bigFileOutOfMemory + recordLine());
   EXPECT_EQ(key.installed.size(), 1u);
   EXPECT_EQ(key.infoRequests, 2);
-  EXPECT_EQ(onlySnapshot(), "<state asked again/>");
+  EXPECT_EQ(onlySnapshot(), askedAgain);
 }
 
 // A listed file whose name cannot open it as itself is never opened by another name. wine lists a
@@ -844,7 +1118,7 @@ TEST_F(UpdatePass, MemoryThatRunsOutWhileInstallingStoresTheKeyStateAskedAgain) 
 // opens its own file.
 TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack/>"}};
+  key.updateAnswers = {{0, ack}};
   writeBytes(folder_ / "x.v2c", update42With("<beside/>"));
   const auto named = makeFileNamedNatively(v2c_, "..\\x.v2c", update42With("<own/>"));
   if (!named) GTEST_SKIP() << "no Unix side to make the name on";
@@ -865,7 +1139,7 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
   if (opensItsOwnFile) {
     ASSERT_EQ(key.installed.size(), 1u);
     EXPECT_NE(key.installed[0].find("<own />"), std::string::npos) << key.installed[0];
-    EXPECT_EQ(onlySnapshot(), "<ack/>");
+    EXPECT_EQ(onlySnapshot(), ack);
   } else {
     EXPECT_TRUE(key.installed.empty());
     EXPECT_EQ(onlySnapshot(), keyInfo);
@@ -880,7 +1154,7 @@ class UnconfirmedRecord : public UpdatePass, public testing::WithParamInterface<
 
 TEST_P(UnconfirmedRecord, GoesUnderTheFirstOtherNameAndTheRunEndsNamingIt) {
   key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, "<ack/>"}};
+  key.updateAnswers = {{0, ack}};
   addUpdate("u.v2c", update42);
   // From the installation on: the records before it are confirmed.
   std::unique_ptr<ConfirmationFault> fault;
@@ -900,14 +1174,46 @@ TEST_P(UnconfirmedRecord, GoesUnderTheFirstOtherNameAndTheRunEndsNamingIt) {
   const std::string other = files[1].string();
   EXPECT_EQ(other, record.substr(0, record.size() - 4) + "_1.C2V");
   EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +
-                         "\"\nСостояние ключа сохранено под другим именем, в файле\n\"" + other +
-                         "\".\nОтправьте поставщику этот файл.\n");
+                         "\"\nПричина: ошибка ввода-вывода (EIO).\n"
+                         "Состояние ключа сохранено под другим именем, в файле\n\"" +
+                         other + "\".\nОтправьте поставщику этот файл.\n");
   // The installation is reported before the failure of its record.
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n"
                        " Прошло обновление из файла \"u.v2c\"\r\n");
   EXPECT_EQ(readBytes(record), keyInfo);
-  EXPECT_EQ(readBytes(other), "<ack/>");
+  EXPECT_EQ(readBytes(other), ack);
+}
+
+// The first record, of the state that the key is in before any installation, is not confirmed by
+// the disk: the run ends before anything is installed, saying that the key did not change, what
+// the system said and what to do. The key holds that state itself: no file is kept for it.
+TEST_P(UnconfirmedRecord, BeforeAnyInstallationEndsTheRunWithTheKeyUntouched) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack}};
+  addUpdate("u.v2c", update42);
+  const std::unique_ptr<ConfirmationFault> fault = failNextConfirmation(c2v_, GetParam());
+  if (!fault) {
+    GTEST_SKIP() << "this test program cannot make a file's push to the disk or closing fail";
+  }
+
+  const std::string failure = run();
+
+  ASSERT_TRUE(fault->struck());
+  EXPECT_TRUE(snapshots().empty());
+  const std::size_t nameStart = failure.find('"') + 1;
+  const std::string record = failure.substr(nameStart, failure.find('"', nameStart) - nameStart);
+  EXPECT_TRUE(std::regex_match(fs::path(record).filename().string(),
+                               std::regex("42_[0-9]{6}-[0-9]{6}\\.C2V")))
+      << record;
+  EXPECT_EQ(fs::path(record).parent_path(), c2v_);
+  EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +
+                         "\"\nПричина: ошибка ввода-вывода (EIO).\n"
+                         "Ключ не изменялся.\n"
+                         "Проверьте диск и запустите программу снова.\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(console_.str(), "");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(UpdatePass, UnconfirmedRecord,

@@ -25,5 +25,13 @@ inline constexpr char interruptAfterUpdateVariable[] = "SIMKEY_INTERRUPT_AFTER_U
 inline constexpr char vanishAfterUpdateVariable[] = "SIMKEY_VANISH_AFTER_UPDATE";
 inline constexpr char vanishForCallsVariable[] = "SIMKEY_VANISH_FOR_CALLS";
 
+// Environment variables of a test switch: another key attached in the place of the first during a
+// run (a key replugged into another port, a second key). When SIMKEY_SWAP_AFTER_CALLS is a number
+// n of 1 or more, every call of the key API after the n-th in this process (information requests
+// and installations alike) talks to the key file that SIMKEY_SWAP_KEY_FILE names instead of
+// SIMKEY_FILE's.
+inline constexpr char swapAfterCallsVariable[] = "SIMKEY_SWAP_AFTER_CALLS";
+inline constexpr char swapKeyFileVariable[] = "SIMKEY_SWAP_KEY_FILE";
+
 // Sends this process the request of a user's Ctrl+C.
 void interruptAsAUserWould();

@@ -72,9 +72,15 @@ class Presence {
 
 Presence presence;
 
-// The key file of the attached key; false when none is attached (unset or empty).
+// The calls of the key API in this process so far, the one under way included.
+long calls = 0;
+
+// The key file of the attached key; false when none is attached (unset or empty). After the
+// number of calls that the test switch names, the other key's.
 bool attachedKeyPath(std::string& path) {
-  const char* value = std::getenv("SIMKEY_FILE");
+  const long swapAfter = switchNumber(swapAfterCallsVariable);
+  const char* value = std::getenv(swapAfter > 0 && calls > swapAfter ? swapKeyFileVariable
+                                                                     : "SIMKEY_FILE");
   if (value == nullptr || *value == '\0') return false;
   path = value;
   return true;
@@ -141,6 +147,7 @@ char* newApiText(const std::string& text) {
 }
 
 std::int32_t getInfo(const char* scope, const char* format, const char* vendorCode, char** info) {
+  ++calls;
   if (scope == nullptr || format == nullptr || vendorCode == nullptr || info == nullptr) {
     return invalidParameter;
   }
@@ -160,6 +167,7 @@ std::int32_t getInfo(const char* scope, const char* format, const char* vendorCo
 }
 
 std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
+  ++calls;
   if (updateText == nullptr || acknowledgement == nullptr) return invalidParameter;
   // Whatever the key then makes of it, the text as it arrived.
   recordUpdateDigest(updateText);

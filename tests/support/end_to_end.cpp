@@ -92,6 +92,10 @@ std::string installed(const std::string& file) {
   return u8" Прошло обновление из файла \"" + file + u8"\"\n";
 }
 
+std::string failureLine(const std::string& file, const std::string& reason) {
+  return u8" Ошибка при обновлении из файла \"" + file + u8"\" -" + reason + "\n";
+}
+
 std::string refused(const std::string& file, const std::string& reason) {
   const struct {
     const char* reason;
@@ -113,7 +117,7 @@ std::string refused(const std::string& file, const std::string& reason) {
       {u8"Не удалось открыть файл: Windows не открывает файл с таким именем",
        u8"   Дайте файлу другое имя, например update1.v2c, и запустите программу снова.\n"},
   };
-  std::string lines = u8" Ошибка при обновлении из файла \"" + file + u8"\" -" + reason + "\n";
+  const std::string lines = failureLine(file, reason);
   for (const auto& known : advice) {
     if (reason == known.reason) return lines + known.advice;
   }
@@ -215,6 +219,11 @@ std::string EndToEnd::recordLine(const std::string& name) const {
   }
   EXPECT_FALSE(newest.empty()) << "no C2V file";
   return u8" Состояние ключа записано в файл \"" + (app_ / "C2V" / newest).string() + "\"\n";
+}
+
+std::string EndToEnd::noUpdatesLine(const std::string& id) const {
+  return u8" В папке \"" + (app_ / "V2C").string() + u8"\" нет файлов обновления для ключа с id=" +
+         id + ".\n";
 }
 
 std::string EndToEnd::consoleStart(const ProcessResult& result) const {

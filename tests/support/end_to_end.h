@@ -46,6 +46,8 @@ std::string keyIdLine(const std::string& id = keyId);
 // line after it that says what to do (none for a key that went away).
 std::string installed(const std::string& file);
 std::string refused(const std::string& file, const std::string& reason);
+// The failure line alone, for a reason whose line after it the test gives.
+std::string failureLine(const std::string& file, const std::string& reason);
 
 // The lines that follow a failure and say what to do, in UTF-8.
 inline constexpr char keyUntouchedCheckTheKey[] =
@@ -100,6 +102,9 @@ class EndToEnd : public testing::Test {
   // The line, in UTF-8, with which a run names the C2V file that holds the key's state: the newest
   // one in "C2V" (by the time in its name), or the one named `name`.
   std::string recordLine(const std::string& name = "") const;
+
+  // The line, in UTF-8, with which a run that found no update for the key `id` in "V2C" says so.
+  std::string noUpdatesLine(const std::string& id = keyId) const;
 
   // What a run prints before the update pass speaks.
   std::string consoleStart(const ProcessResult& result) const;
