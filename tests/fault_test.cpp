@@ -13,6 +13,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simkey/update_digest.h"
@@ -232,6 +233,137 @@ TEST_F(Faults, KeyPulledOutAndPutBackHasItsStateRecorded) {
   EXPECT_NE(keyState().find("<update_counter>3<"), std::string::npos);
 }
 
+// The key goes away during the last installation and is back for the question: the run ends as
+// on any other file, its state recorded, exit code 1, saying which installation was cut off and
+// that the next run installs what did not go in. Nothing else was left, so no line says that
+// other files were.
+TEST_F(Faults, KeyPulledOutDuringTheLastFileAndPutBackEndsTheRunAsOnAnyOther) {
+  issue("u1.v2c", {"--counter", "1"});
+  issue("u2.v2c", {"--counter", "2"});
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_VANISH_AFTER_UPDATE", "1"}, {"SIMKEY_VANISH_FOR_CALLS", "1"}};
+
+  const ProcessResult result = run(options);
+
+  const std::string failure =
+      u8"Связь с ключом прерывалась во время установки из файла \"u2.v2c\".\n"
+      u8"Запустите программу снова: она установит то, что не установилось.\n";
+  const std::string lines =
+      installed("u1.v2c") + refused("u2.v2c", "HASP Key not found") + recordLine();
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + failure + "\r\n"}));
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+// Another key answers in the place of the run's key: the key goes away after the first of two
+// updates, and when it answers again its key file is another key's (the simulated key's switch
+// swaps the key file after the third call: the information request and two installations). The
+// second installation is refused, and the state that the other key gives when the run asks again
+// is never recorded under this key's C2V name: the run ends as with a key that did not answer,
+// naming the record of this key's state after the first update and saying which key answered.
+TEST_F(Faults, AnotherKeyThatAnswersInThePlaceOfTheKeyIsNeverRecordedAsIt) {
+  issue("u1.v2c", {"--counter", "1"});
+  issue("u2.v2c", {"--counter", "2"});
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "555000111"});
+  const std::string otherState = simkey({"show", otherKey.string()});
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_VANISH_AFTER_UPDATE", "1"},
+                         {"SIMKEY_VANISH_FOR_CALLS", "1"},
+                         {"SIMKEY_SWAP_AFTER_CALLS", "3"},
+                         {"SIMKEY_SWAP_KEY_FILE", otherKey.string()}};
+
+  const ProcessResult result = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
+  const std::string failure =
+      u8"На запрос состояния ответил другой ключ (id=555000111), а не ключ с id=123456789.\n"
+      u8"Установилось ли обновление из файла \"u2.v2c\", неизвестно.\n"
+      u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
+      c2vPath(names[0]) +
+      u8"\".\nПодключите ключ с id=123456789 (только его) и запустите программу снова:\n"
+      u8"она запишет текущее состояние ключа.\n";
+  const std::string lines = installed("u1.v2c") + refused("u2.v2c", "HASP Key not found");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + failure + "\r\n"}));
+  EXPECT_EQ(simkey({"show", otherKey.string()}), otherState);
+}
+
+// An update file that the user may not read, before one that needs it: run as an ordinary user
+// (root reads every file). The unreadable file gets its failure line with what the system said
+// and what to do, and the next file's advice points at the files above that were not installed
+// rather than only at the vendor. Nothing is installed; the run reaches its end.
+TEST_F(Faults, UpdateFileThatCannotBeReadIsReportedAndTheNextFilesAdviceStaysTrue) {
+  if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";
+  issue("u1.v2c", {"--counter", "1"});
+  issue("u2.v2c", {"--counter", "2"});
+  const std::string stateBefore = keyState();
+  // The ordinary user may use everything else: the program's folder, the key and its folder.
+  for (const fs::path& folder : {scratch_.root(), app_, app_ / "V2C"}) {
+    fs::permissions(folder, fs::perms::all);
+  }
+  fs::permissions(app_ / "V2C" / "u2.v2c", fs::perms::all);
+  fs::permissions(keyFile_, fs::perms::all);
+  fs::permissions(app_ / "V2C" / "u1.v2c", fs::perms::none);
+  ProcessOptions options;
+  options.asOrdinaryUser = true;
+
+  const ProcessResult result = run(options);
+  fs::permissions(app_ / "V2C" / "u1.v2c", fs::perms::owner_all);
+
+  const std::string lines =
+      failureLine("u1.v2c", u8"Не удалось прочитать файл: нет доступа (EACCES)") +
+      u8"   Дайте права на чтение этого файла и запустите программу снова.\n" +
+      failureLine("u2.v2c", "Another update must be installed first") +
+      u8"   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+      u8"   которые не установились, устраните причину и запустите программу снова;\n"
+      u8"   иначе запросите его у поставщика.\n" +
+      recordLine();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(onlySnapshot(), stateBefore);
+}
+
+// The record of an installation cannot be written after its room was taken: every write of it
+// fails for an error of the medium (strace makes the fourth write at a position and every later
+// one fail with EIO: the first record, the room's present state, the key's own key file, then the
+// record after the installation and its second try). The run stops naming the error and what
+// helps with it, not a full disk; the record before the installation stands.
+TEST_F(Faults, RecordThatTheDiskRefusesAfterItsRoomNamesTheError) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  ProcessOptions options;
+  options.program = straceProgram();
+  options.environment = tracedEnvironment();
+  options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=EIO:when=4+",
+                       program_.string()};
+
+  const ProcessResult result = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), stateBefore);
+  const std::string failure =
+      u8"Ошибка записи в файл C2V \"" + c2vPath(names[0]) +
+      u8"\"\nПричина: ошибка ввода-вывода (EIO).\n"
+      u8"Проверьте диск и запустите программу снова:\n"
+      u8"она запишет текущее состояние ключа.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + failure + "\r\n"}));
+}
+
 // The log is opened and then takes no line: it has grown past the file-size limit, so every
 // append fails (SIGXFSZ is ignored, so the write fails rather than ending the program). The run
 // does its job all the same, and the log stays as it was.
@@ -293,6 +425,62 @@ TEST_F(Faults, LogThatIsNoPlainFileEndsTheRunAtOnce) {
     EXPECT_FALSE(fs::exists(app_ / "C2V"));
     EXPECT_EQ(keyState(), stateBefore);
     fs::remove(logPath);
+  }
+}
+
+// A file server (Samba, the NFS server) holds a lease on the log: its opening, which never blocks
+// (a FIFO might stand at the name), meets the lease at once. The run waits for it as for a held
+// file, with the line on the console only (the log cannot take it), and goes on as soon as the
+// lease is let go; past the bound (here a second, set for the test program) it ends before the
+// key is asked, saying that the log is held rather than asking for rights.
+TEST_F(Faults, LogUnderALeaseIsWaitedForAndPastTheBoundNamedAsHeld) {
+  const fs::path logPath = app_ / "keyfreshen.log";
+  writeBytes(logPath, "an earlier run\r\n");
+  if (!holdLease(logPath)) GTEST_SKIP() << "no lease can be had here";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  const std::string wait = u8" Файл \"" + logPath.string() +
+                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"более ";
+  for (const bool letGo : {true, false}) {
+    SCOPED_TRACE(letGo ? "let go during the wait" : "held past the bound");
+    std::unique_ptr<ExclusiveHold> lease = holdLease(logPath);
+    ASSERT_TRUE(lease);
+    ProcessOptions options;
+    options.timeoutSeconds = hangTimeoutSeconds;
+    if (!letGo) options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+    OutputWatch watch;
+    options.watch = &watch;
+    ProcessResult result;
+    std::thread running([&] { result = run(options); });
+    EXPECT_TRUE(watch.waitFor(consoleBytes(wait), hangTimeoutSeconds));
+    if (letGo) lease.reset();
+    running.join();
+    lease.reset();
+
+    if (letGo) {
+      const std::string state = keyState();
+      EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + wait + u8"30 с.\n" +
+                                         installed("u.v2c") + recordLine()));
+      EXPECT_EQ(log().substr(0, 16), "an earlier run\r\n");
+      EXPECT_TRUE(logIs(log().substr(16), {keyIdLine() + installed("u.v2c") + recordLine()}));
+    } else {
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.out,
+                consoleBytes(consoleStart(result) + wait + u8"1 с.\n" +
+                             u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
+                             u8"\"\r\nКлюч не изменялся.\n"
+                             u8"Файл журнала занят другой программой. Дождитесь, пока она его "
+                             u8"освободит,\nи запустите программу снова.\n\n"));
+      EXPECT_EQ(readBytes(logPath), "an earlier run\r\n");
+      EXPECT_EQ(keyState(), stateBefore);
+    }
+    // The next case starts from the key as it was.
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    fs::remove_all(app_ / "C2V");
+    writeBytes(logPath, "an earlier run\r\n");
   }
 }
 

@@ -65,6 +65,33 @@ TEST_F(FileSystems, DiskThatFillsDuringTheInstallationStillTakesItsRecord) {
   EXPECT_EQ(onlySnapshot(), state);
 }
 
+// A disk whose entries run out: "C2V" on a disk that takes two entries, its own folder and one
+// file. The first record takes the file; the temporary file of the record after the installation
+// cannot be created (ENOSPC). The run stops before the installation with the full disk's message
+// and advice, the key untouched, and the first record named before the failure.
+TEST_F(FileSystems, DiskWithoutRoomForTheNextTemporaryFileStopsTheRunBeforeTheInstallation) {
+  fs::create_directories(app_ / "C2V");
+  std::string whyNot;
+  const std::unique_ptr<ScratchMount> disk = mountSmallDisk(app_ / "C2V", 4 << 20, whyNot, 2);
+  if (!disk) GTEST_SKIP() << whyNot;
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+
+  const ProcessResult result = run();
+
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  const std::string failure =
+      u8"Не хватает места для файла C2V \"" + (app_ / "C2V" / names[0]).string() +
+      u8"\".\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Освободите место на диске и запустите программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + failure + "\r\n\n"));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + recordLine() + failure + "\r\n"}));
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_EQ(onlySnapshot(), stateBefore);
+}
+
 // Whether the folder that holds "V2C" tells the type of each entry when it is listed. Where it
 // does, a plain file is known to be one from the listing, and every other entry is asked about;
 // where it does not, every entry is asked about.

@@ -8,11 +8,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "filesystem/held_files.h"
+#include "support/file_faults.h"
+#include "support/test_clock.h"
 #include "support/test_folder.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -59,6 +67,37 @@ TEST(ExclusiveFileLock, ServesAnOrdinaryUserThroughAReadOnlyLockFileOnly) {
     EXPECT_EQ(state, static_cast<int>(c.state));
     std::filesystem::remove(lockPath);
   }
+}
+
+// A file server's lease on the lock file keeps the opening out, which never blocks (a FIFO might
+// stand at the name): it is waited for as a held file is, and past the bound the lock is not had,
+// with the lock file named as held by another program rather than as one that cannot be opened.
+TEST(ExclusiveFileLock, LeaseOnTheLockFileIsWaitedForWithinTheBound) {
+  const TestFolder folder;
+  const std::string lockPath = folder.writeFile("keyfreshen.lock", "");
+  TestClock clock;
+  HeldFileWaiting waiting;
+  waiting.bound = 1000ms;
+  waiting.clock = &clock;
+  const ScopedHeldFileWaiting setting(waiting);
+  std::unique_ptr<ExclusiveHold> lease = holdLease(lockPath);
+  if (!lease) GTEST_SKIP() << "no lease can be had here";
+  clock.onPause = [&](std::size_t pause) {
+    if (pause == 2) lease.reset();
+  };
+  {
+    const ExclusiveFileLock lock(lockPath, ExclusiveFileLock::Wait::never);
+    EXPECT_EQ(lock.state(), ExclusiveFileLock::State::held);
+    EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40}));
+  }
+
+  lease = holdLease(lockPath);
+  ASSERT_TRUE(lease);
+  clock.onPause = nullptr;
+  clock.pauses.clear();
+  const ExclusiveFileLock lock(lockPath, ExclusiveFileLock::Wait::never);
+  EXPECT_EQ(lock.state(), ExclusiveFileLock::State::fileHeld);
+  EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 380}));
 }
 
 }  // namespace

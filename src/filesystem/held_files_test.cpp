@@ -218,4 +218,79 @@ TEST(HeldFileWaiting, NothingWaitsWithoutASettingAndASettingEndsWithItsObject) {
   EXPECT_EQ(tries, 1);
 }
 
+// A step made of several operations (storing one record: its temporary file, the rename, the
+// other names) waits one bound in all: a holder that outlasts the bound costs the first operation
+// the whole bound and each later one a single try, with no pause and no word. A wait within the
+// span tells the user how long it may still last. Once the span ends, each operation has its own
+// bound again.
+TEST(HeldFileWaitSpan, OperationsWithinASpanWaitOneBoundInAll) {
+  TestClock clock;
+  HeldFileWaiting waiting;
+  waiting.bound = 1000ms;
+  waiting.clock = &clock;
+  std::vector<long long> shownBounds;
+  waiting.onLongWait = [&](const std::string&, std::chrono::milliseconds bound) {
+    shownBounds.push_back(bound.count());
+  };
+  const ScopedHeldFileWaiting setting(waiting);
+  const auto path = [] { return std::string("C2V/123_260101-120000.C2V"); };
+  const auto alwaysHeld = [] { return HeldFileTry::held; };
+  // Held for the first `tries` tries, then done.
+  const auto heldFor = [](int tries) {
+    return [tries, count = 0]() mutable { return ++count > tries ? HeldFileTry::done : HeldFileTry::held; };
+  };
+  {
+    const HeldFileWaitSpan span(1);
+    // 60 ms of the bound go to an operation that the holder lets go after two pauses; the next
+    // one may wait the 940 ms that are left, and its word says so.
+    EXPECT_EQ(tryWhileHeld(heldFor(2), path), HeldFileTry::done);
+    EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40}));
+    clock.pauses.clear();
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 320}));
+    EXPECT_EQ(shownBounds, (std::vector<long long>{940}));
+    // The span is spent: every further operation is tried once.
+    clock.pauses.clear();
+    for (int operation = 0; operation < 9; ++operation) {
+      EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    }
+    EXPECT_TRUE(clock.pauses.empty());
+    EXPECT_EQ(shownBounds.size(), 1u);
+  }
+  EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+  EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 380}));
+}
+
+// A span within another ends by the sooner end, its own or the outer one's: a record's bound inside
+// a run that has time left waits the record's bound; inside a run whose bounds are spent it waits
+// nothing. The outer span's end is back when the inner one ends.
+TEST(HeldFileWaitSpan, SpanWithinAnotherEndsByTheSoonerEnd) {
+  TestClock clock;
+  HeldFileWaiting waiting;
+  waiting.bound = 1000ms;
+  waiting.clock = &clock;
+  const ScopedHeldFileWaiting setting(waiting);
+  const auto path = [] { return std::string("x"); };
+  const auto alwaysHeld = [] { return HeldFileTry::held; };
+  const std::vector<long long> wholeBound = {20, 40, 80, 160, 320, 380};
+  const HeldFileWaitSpan run(4);  // ends at 4,000 ms
+  clock.advance(2000ms);
+  {
+    const HeldFileWaitSpan record(1);  // ends at 3,000 ms, before the run
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_EQ(clock.pauses, wholeBound);
+  }
+  // The run's own end again: the 1,000 ms that are left of it.
+  clock.pauses.clear();
+  EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+  EXPECT_EQ(clock.pauses, wholeBound);
+  {
+    const HeldFileWaitSpan record(1);  // would end at 5,000 ms; the run ends now
+    clock.pauses.clear();
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_TRUE(clock.pauses.empty());
+  }
+}
+
 }  // namespace

@@ -49,6 +49,8 @@ std::size_t OutputFile::write(const void* data, std::size_t count) {
 void OutputFile::openStream() {
   openError_ = SystemError();
   stream_ = openStreamAt(path_, mode_, openError_);
+  // A try that met a holder before the one that opened the file leaves no error.
+  if (stream_) openError_ = SystemError();
   // Unbuffered, the block write is the system's write, and its count shows a full disk. Through
   // a stream buffer, data that fits into it would fail only at closing, and unseen.
   if (stream_) std::setvbuf(stream_, nullptr, _IONBF, 0);

@@ -6,10 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "filesystem/held_files.h"
+#include "support/file_faults.h"
+#include "support/test_clock.h"
 #include "support/test_folder.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -43,6 +51,39 @@ TEST(OutputFile, OpensOnlyAPlainFileAndRefusesTheRestWithoutWaiting) {
       }
     }
   }
+}
+
+// A file server's lease on the log (Samba, the NFS server): the opening, which never blocks, meets
+// it at once. It is tried again after each pause, as a blocking opening would wait for the lease,
+// and goes ahead once the lease is let go; past the bound it fails and says that the file was held.
+TEST(OutputFile, OpeningWaitsForALeaseWithinTheBound) {
+  const TestFolder folder;
+  const std::string path = folder.writeFile("keyfreshen.log", "");
+  TestClock clock;
+  HeldFileWaiting waiting;
+  waiting.bound = 1000ms;
+  waiting.clock = &clock;
+  const ScopedHeldFileWaiting setting(waiting);
+  std::unique_ptr<ExclusiveHold> lease = holdLease(path);
+  if (!lease) GTEST_SKIP() << "no lease can be had here";
+  clock.onPause = [&](std::size_t pause) {
+    if (pause == 3) lease.reset();
+  };
+  {
+    OutputFile log(nullptr, path);
+    EXPECT_TRUE(log.open("a"));
+    EXPECT_EQ(log.openError().kind, SystemError::Kind::none);
+    EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80}));
+  }
+
+  lease = holdLease(path);
+  ASSERT_TRUE(lease);
+  clock.onPause = nullptr;
+  clock.pauses.clear();
+  OutputFile log(nullptr, path);
+  EXPECT_FALSE(log.open("a"));
+  EXPECT_EQ(log.openError().kind, SystemError::Kind::held);
+  EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 380}));
 }
 
 }  // namespace

@@ -7,12 +7,15 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "filesystem/file_lock.h"
 #include "filesystem/output_file.h"
 #include "run/interruption.h"
+#include "support/file_faults.h"
+#include "support/test_clock.h"
 #include "support/test_folder.h"
 
 using namespace std::chrono_literals;
@@ -120,6 +123,36 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     logLine.insert(logLine.size() - 1, "\r");
     EXPECT_EQ(readBytes(log.path()), c.inTheLog ? logLine : "");
   }
+}
+
+// The word comes while an operation waits for a held file, and never waits itself: with the log
+// held too (a file server's lease; on Windows a program that shares nothing), the line goes to the
+// console at once, with no pause, and the log goes without it.
+TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
+  const TestFolder folder;
+  OutputFile log(nullptr, folder.pathOf("keyfreshen.log"));
+  ASSERT_TRUE(log.open("a"));  // as the run opens it; the write closes it again
+  log.write("", 0);
+  std::unique_ptr<ExclusiveHold> hold = holdLease(log.path());
+  if (!hold) hold = holdExclusively(log.path());
+  if (!hold) GTEST_SKIP() << "nothing can hold the log against this process here";
+  std::ostringstream console;
+  HeldFileWord word(console, log);
+  word.letLogTakeLines();
+  TestClock clock;
+  HeldFileWaiting waiting = word.waiting(30s);
+  waiting.clock = &clock;
+  const ScopedHeldFileWaiting setting(waiting);
+  const std::string c2v = folder.pathOf("C2V");
+
+  waiting.onLongWait(c2v, 30s);
+
+  EXPECT_TRUE(clock.pauses.empty());
+  EXPECT_EQ(console.str(), " Файл \"" + c2v +
+                               "\" занят другой программой (например, антивирусом); ожидание не "
+                               "более 30 с.\n");
+  hold.reset();
+  EXPECT_EQ(readBytes(log.path()), "");
 }
 
 // The run's waits for a file that another program holds end at once when the system is about to

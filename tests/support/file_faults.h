@@ -71,6 +71,14 @@ std::unique_ptr<ExclusiveHold> holdExclusively(const std::filesystem::path& file
 // over it. Null where an open file is no obstacle to that (POSIX).
 std::unique_ptr<ExclusiveHold> holdAgainstReplacement(const std::filesystem::path& file);
 
+// Holds a lease on the existing `file` (F_SETLEASE, a write lease), as a file server such as Samba
+// or the NFS server holds one on a file that a client has open: until the object goes, every other
+// opening of the file, in this process too, either waits for the lease to be let go or, when it
+// does not wait (O_NONBLOCK), fails at once with EWOULDBLOCK. The system's signal to the holder
+// (SIGIO) is ignored meanwhile. Null where there are no leases (Windows) or this one cannot be
+// had (the file open elsewhere, a file system without leases).
+std::unique_ptr<ExclusiveHold> holdLease(const std::filesystem::path& file);
+
 // Holds an exclusive lock on `file` (created when missing) in the way every run of the program
 // locks its folder's lock file: flock on POSIX, LockFileEx on the first byte on Windows. Null
 // when the lock cannot be had.

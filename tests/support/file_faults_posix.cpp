@@ -106,6 +106,41 @@ class PosixLock : public ExclusiveHold {
 
 }  // namespace
 
+namespace {
+
+class PosixLease : public ExclusiveHold {
+ public:
+  PosixLease(int descriptor, struct sigaction previous)
+      : descriptor_(descriptor), previous_(previous) {}
+  ~PosixLease() override {
+    fcntl(descriptor_, F_SETLEASE, F_UNLCK);
+    close(descriptor_);
+    sigaction(SIGIO, &previous_, nullptr);
+  }
+  PosixLease(const PosixLease&) = delete;
+  PosixLease& operator=(const PosixLease&) = delete;
+
+ private:
+  int descriptor_;
+  struct sigaction previous_;
+};
+
+}  // namespace
+
+std::unique_ptr<ExclusiveHold> holdLease(const std::filesystem::path& file) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  struct sigaction previous {};
+  sigaction(SIGIO, &ignore, &previous);
+  const int descriptor = open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (descriptor >= 0 && fcntl(descriptor, F_SETLEASE, F_WRLCK) == 0) {
+    return std::make_unique<PosixLease>(descriptor, previous);
+  }
+  if (descriptor >= 0) close(descriptor);
+  sigaction(SIGIO, &previous, nullptr);
+  return nullptr;
+}
+
 std::unique_ptr<ExclusiveHold> lockAsARunDoes(const std::filesystem::path& file) {
   const int descriptor = open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) return nullptr;

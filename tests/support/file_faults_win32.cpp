@@ -185,6 +185,8 @@ class WindowsLock : public ExclusiveHold {
 
 }  // namespace
 
+std::unique_ptr<ExclusiveHold> holdLease(const std::filesystem::path&) { return nullptr; }
+
 std::unique_ptr<ExclusiveHold> lockAsARunDoes(const std::filesystem::path& file) {
   const HANDLE handle = CreateFileA(file.string().c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

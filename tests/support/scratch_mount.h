@@ -17,9 +17,12 @@ class ScratchMount {
   virtual ~ScratchMount() = default;
 };
 
-// A memory file system (tmpfs) that holds at most `bytes`, on the existing empty folder `folder`.
+// A memory file system (tmpfs) that holds at most `bytes`, on the existing empty folder `folder`;
+// and, when `entries` is not 0, at most that many entries, its own root folder included (tmpfs's
+// nr_inodes): a creation past them fails with ENOSPC.
 std::unique_ptr<ScratchMount> mountSmallDisk(const std::filesystem::path& folder,
-                                             std::uint64_t bytes, std::string& whyNot);
+                                             std::uint64_t bytes, std::string& whyNot,
+                                             std::uint64_t entries = 0);
 
 // An ext2 file system made without the type of each entry in its folders (mkfs.ext2 -O
 // ^filetype), so that readdir reports every entry's type as unknown, as some file systems do; in

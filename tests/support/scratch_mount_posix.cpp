@@ -92,9 +92,10 @@ bool listingTellsNoTypes(const fs::path& folder) {
 }  // namespace
 
 std::unique_ptr<ScratchMount> mountSmallDisk(const fs::path& folder, std::uint64_t bytes,
-                                             std::string& whyNot) {
+                                             std::string& whyNot, std::uint64_t entries) {
   if (!ownMountNamespace(whyNot)) return nullptr;
-  const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+  if (entries != 0) options += ",nr_inodes=" + std::to_string(entries);
   if (mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
     whyNot = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
     return nullptr;

@@ -7,7 +7,7 @@ const char noMounts[] = "a Windows test program mounts no file system";
 }  // namespace
 
 std::unique_ptr<ScratchMount> mountSmallDisk(const std::filesystem::path&, std::uint64_t,
-                                             std::string& whyNot) {
+                                             std::string& whyNot, std::uint64_t) {
   whyNot = noMounts;
   return nullptr;
 }
