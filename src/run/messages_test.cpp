@@ -125,6 +125,16 @@ TEST(Messages, InstallAdviceFollowsWhatTheKeyAnswered) {
             "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n");
   // A key that went away: the run's end says what to do.
   for (const KeyStatus gone : {7, 14, 33, 39}) EXPECT_EQ(installAdvice(gone), "") << gone;
+  // After a file of the run that was not installed, an update asked for first may be that file;
+  // no other advice changes.
+  EXPECT_EQ(installAdvice(55, true),
+            "   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+            "   которые не установились, устраните причину и запустите программу снова;\n"
+            "   иначе запросите его у поставщика.\n");
+  EXPECT_EQ(installAdvice(55, false), messageText(Message::adviceEarlierUpdateFirst));
+  for (const KeyStatus status : {54, 17, 18, 43, 7}) {
+    EXPECT_EQ(installAdvice(status, true), installAdvice(status, false)) << status;
+  }
 }
 
 // The administrators' guide explains every text that the program can write: each line of each

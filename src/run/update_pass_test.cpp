@@ -228,6 +228,7 @@ TEST_F(UpdatePass, InstallWithoutAcknowledgementStoresTheKeyStateAskedAgain) {
 }
 
 std::string update42With(const std::string& inside);
+std::string nested(std::size_t levels);
 
 // The key took an update without acknowledging it and then stops answering: the run ends with the
 // key's failure, and the record of the state before the installation stands.
@@ -726,6 +727,49 @@ TEST_F(UpdatePass, AcknowledgementThatIsNotThisKeysStateIsReplacedByTheStateAske
                          "\".\nПодключите ключ с id=42 (только его) и запустите программу снова:\n"
                          "она запишет текущее состояние ключа.\n");
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+}
+
+// "Another update must be installed first" after a file of this run that was not installed (for
+// whatever reason: the key refused it, it could not be prepared) points at that file before the
+// vendor; after files that were all installed, or none, it points at the vendor alone.
+TEST_F(UpdatePass, AdviceForAnUpdateAskedForFirstPointsAtFilesAboveThatWereNotInstalled) {
+  const std::string plain =
+      "   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n";
+  const std::string orAbove =
+      "   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+      "   которые не установились, устраните причину и запустите программу снова;\n"
+      "   иначе запросите его у поставщика.\n";
+  const struct {
+    const char* what;
+    std::string first;  // the first file's update
+    std::vector<Answer> answers;
+    std::string advice;
+  } cases[] = {
+      {"the first refused", update42, {{43, nullptr}, {55, nullptr}}, orAbove},
+      {"the first not prepared", update42With(nested(1000)), {{55, nullptr}}, orAbove},
+      {"the first installed", update42, {{0, ack1}, {55, nullptr}}, plain},
+      {"no file before", "", {{55, nullptr}}, plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {c.answers.begin(), c.answers.end()};
+    if (!c.first.empty()) addUpdate("1.v2c", c.first);
+    addUpdate("2.v2c", update42);
+
+    EXPECT_EQ(run(), "");
+
+    const std::string console = console_.str();
+    const std::string failure =
+        " Ошибка при обновлении из файла \"2.v2c\" -Another update must be installed first\n";
+    const std::size_t at = console.find(failure);
+    ASSERT_NE(at, std::string::npos) << console;
+    EXPECT_EQ(console.substr(at + failure.size(), c.advice.size()), c.advice);
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
 }
 
 // After a stop (a request to end the program, a key that went away and came back), the run says
