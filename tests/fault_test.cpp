@@ -203,6 +203,32 @@ TEST_F(Faults, KeyPulledOutDuringTheRunEndsItWithTheRecordOfItsLastConfirmedStat
   EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
 }
 
+// Ctrl+C during the installation of the only update for the key, with files for another key and a
+// broken one after it: nothing was left for this key, and the run says so rather than asking for
+// another run to install the rest.
+TEST_F(Faults, CtrlCWhenOnlyOtherKeysFilesAreLeftSaysThatNothingWasLeft) {
+  if (!interruptionReachesThePrograms()) {
+    GTEST_SKIP() << "the test program cannot send the program a Ctrl+C here";
+  }
+  issue("u1.v2c");
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "987654321"});
+  issue("u2.v2c", {}, otherKey);
+  writeBytes(app_ / "V2C" / "u3.v2c", "<hasp_info><haspscope>");
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_INTERRUPT_AFTER_UPDATE", "1"}};
+  options.timeoutSeconds = hangTimeoutSeconds;
+
+  const ProcessResult result = run(options);
+
+  const std::string report = u8"Работа программы прервана; все файлы обновления уже обработаны.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") + recordLine() +
+                                     endedBy(report)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + recordLine() + report + "\r\n"}));
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
 // The same key is back for the last question (the switch brings it back after one call): its
 // state is recorded as usual, and the run says that the installation was cut off and that the
 // files after it wait for the next run.

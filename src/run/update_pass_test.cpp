@@ -12,6 +12,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <regex>
@@ -797,6 +798,9 @@ TEST_F(UpdatePass, StopSaysThatFilesWereLeftOnlyWhereOneMayBeForThisKey) {
       {"interrupted, other keys' files and a broken one later", false,
        {{"2.v2c", otherKeys}, {"3.v2c", "<hasp_info>"}}, nothingLeft},
       {"interrupted, nothing later", false, {}, nothingLeft},
+      // A link to nothing cannot be read: it may stand for an update for the key.
+      {"interrupted, other keys' files and a link to nothing later", false,
+       {{"2.v2c", otherKeys}, {"3.v2c", "link to nothing"}}, left},
       {"key came back, an update for the key after others'", true,
        {{"2.v2c", otherKeys}, {"3.v2c", update42}}, cameBack + rest + rerun},
       {"key came back, other keys' files later", true, {{"2.v2c", otherKeys}}, cameBack + rerun},
@@ -808,7 +812,19 @@ TEST_F(UpdatePass, StopSaysThatFilesWereLeftOnlyWhereOneMayBeForThisKey) {
     key.updateAnswers = {{c.keyGoesAway ? 7 : 0, c.keyGoesAway ? nullptr : ack1}};
     if (!c.keyGoesAway) key.onUpdate = [] { requestInterruption(); };
     addUpdate("1.v2c", update42);
-    for (const auto& file : c.later) addUpdate(file.first, file.second);
+    bool made = true;
+    for (const auto& file : c.later) {
+      if (file.second == "link to nothing") {
+        made = made && makeSymbolicLink("missing.v2c", v2c_ / file.first);
+      } else {
+        addUpdate(file.first, file.second);
+      }
+    }
+    if (!made) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": no symbolic link can be made here\n";
+      fs::remove_all(v2c_);
+      continue;
+    }
 
     const std::string failure = run();
     forgetInterruptions();
