@@ -275,7 +275,8 @@ TEST_F(EndToEnd, KeyIdThatCouldLeaveTheC2vFolderEndsTheRun) {
 
 // A "V2C" that is no folder, or one that cannot be listed, would look like a folder without
 // updates, and the run would end as a success with nothing installed. It ends the run before the
-// key is asked, naming the entry and what to do.
+// key is asked, naming the entry and what to do: a file of that name may be an update saved
+// under it, so it is to be renamed, not deleted, and the folder made.
 TEST_F(EndToEnd, V2cThatIsNoFolderEndsTheRunBeforeTheKeyIsAsked) {
   writeBytes(app_ / "V2C", "not a folder");
   const std::string stateBefore = keyState();
@@ -283,8 +284,9 @@ TEST_F(EndToEnd, V2cThatIsNoFolderEndsTheRunBeforeTheKeyIsAsked) {
   const ProcessResult result = run();
 
   const std::string report = u8"Вместо папки \"V2C\" найден файл \"" + (app_ / "V2C").string() +
-                             u8"\".\nКлюч не изменялся.\nУдалите или переименуйте этот файл и "
-                             u8"запустите программу снова.\n";
+                             u8"\".\nКлюч не изменялся.\nПереименуйте этот файл (в нём может быть "
+                             u8"обновление), создайте папку \"V2C\",\nположите в неё файлы "
+                             u8"обновления и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
   EXPECT_TRUE(logIs(log(), {report + "\r\n"}));
