@@ -295,6 +295,49 @@ TEST_F(EndToEnd, V2cThatIsNoFolderEndsTheRunBeforeTheKeyIsAsked) {
   EXPECT_EQ(readBytes(app_ / "V2C"), "not a folder");
 }
 
+// A working folder that cannot be made: an ordinary user (root makes every folder) in a program
+// folder where it may write the log but not make a folder. The run ends before the key is asked,
+// naming the folder and what to do; "C2V" is made first, and "V2C" is not tried after it fails.
+TEST_F(EndToEnd, WorkingFolderThatCannotBeMadeEndsTheRunBeforeTheKeyIsAsked) {
+  if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  fs::remove_all(app_ / "V2C");
+  fs::permissions(scratch_.root(), fs::perms::all);
+  fs::permissions(keyFile_, fs::perms::all);
+  for (const char* name : {"keyfreshen.log", "keyfreshen.lock"}) {
+    writeBytes(app_ / name, "");
+    fs::permissions(app_ / name, fs::perms::all);
+  }
+  for (const char* made : {"", "C2V"}) {
+    SCOPED_TRACE(*made ? "C2V there" : "neither there");
+    if (*made) {
+      fs::create_directory(app_ / made);
+      fs::permissions(app_ / made, fs::perms::all);
+    }
+    const std::string missing = *made ? "V2C" : "C2V";
+    // Readable and passable, but no entry can be made in it.
+    fs::permissions(app_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    writeBytes(app_ / "keyfreshen.log", "");
+    ProcessOptions options;
+    options.asOrdinaryUser = true;
+
+    const ProcessResult result = run(options);
+    fs::permissions(app_, fs::perms::owner_all);
+
+    const std::string report = u8"Попытка создания поддиректории \"" + missing +
+                               u8"\" завершилась неудачей.\nКлюч не изменялся.\n"
+                               u8"Дайте права на запись в папку программы и запустите программу "
+                               u8"снова.\n";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
+    EXPECT_TRUE(logIs(log(), {report + "\r\n"}));
+    EXPECT_FALSE(fs::exists(app_ / "V2C"));
+    EXPECT_EQ(keyState(), stateBefore);
+  }
+}
+
 // The same for a folder that the user cannot list: an ordinary user (root lists every folder).
 TEST_F(EndToEnd, V2cThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
   if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";

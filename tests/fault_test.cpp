@@ -347,7 +347,7 @@ TEST_F(Faults, UpdateFileThatCannotBeReadIsReportedAndTheNextFilesAdviceStaysTru
       failureLine("u1.v2c", u8"Не удалось прочитать файл: нет доступа (EACCES)") +
       u8"   Дайте права на чтение этого файла и запустите программу снова.\n" +
       failureLine("u2.v2c", "Another update must be installed first") +
-      u8"   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+      u8"   Сначала установите предыдущее обновление. Если оно среди файлов выше,\n"
       u8"   которые не установились, устраните причину и запустите программу снова;\n"
       u8"   иначе запросите его у поставщика.\n" +
       recordLine();

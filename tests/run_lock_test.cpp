@@ -131,4 +131,33 @@ TEST_F(EndToEnd, LockThatTheFileSystemCannotTakeEndsTheRunAndSaysWhatHelps) {
   EXPECT_EQ(keyState(), stateBefore);
 }
 
+// A file server's lease on the lock file (Samba, the NFS server) keeps its opening out past the
+// bound (here a second, set for the test program): the run says that it waits, then ends before
+// the key is asked, naming the lock file as held by another program, not as one it may not use.
+TEST_F(EndToEnd, LockFileUnderALeasePastTheBoundEndsTheRunNamingTheHolder) {
+  issue("u.v2c", {"--counter", "1"});
+  const std::string stateBefore = keyState();
+  const fs::path lock = app_ / "keyfreshen.lock";
+  writeBytes(lock, "");
+  const std::unique_ptr<ExclusiveHold> lease = holdLease(lock);
+  if (!lease) GTEST_SKIP() << "no lease can be had here";
+  ProcessOptions options;
+  options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+
+  const ProcessResult result = run(options);
+
+  const std::string wait = u8" Файл \"" + lock.string() +
+                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"более 1 с.\n";
+  const std::string report = u8"Не удалось открыть файл \"" + lock.string() +
+                             u8"\":\nон занят другой программой.\n"
+                             u8"Ключ не изменялся.\n"
+                             u8"Дождитесь, пока другая программа освободит файл, и запустите "
+                             u8"программу снова.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + wait + report + "\r\n\n"));
+  EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
+  EXPECT_EQ(keyState(), stateBefore);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "support/console_corpus.h"
+
 namespace {
 
 const std::string closingLine =
@@ -59,6 +61,7 @@ TEST(HoldOwnWindowOpen, AsksAndWaitsOnceInAWindowOfItsOwn) {
 
     EXPECT_TRUE(holdOwnWindowOpen(console, {1, true, true}, wait.function(),
                                   std::chrono::milliseconds(300000)));
+    noteRunLines(windows1251ToUtf8(console.str()));
 
     EXPECT_EQ(console.str(), " Прошло обновление из файла \"u.v2c\"\n" + closingLine);
     ASSERT_EQ(wait.bounds.size(), 1u);

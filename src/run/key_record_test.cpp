@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/console_corpus.h"
+
 namespace {
 
 // Which leftovers in "C2V" a stored record makes obsolete: only temporary files of a record of the
@@ -89,7 +91,9 @@ TEST(KeyRecord, RoomFailureSaysWhy) {
     SystemError error;
     error.kind = c.kind;
     error.code = c.code;
-    EXPECT_EQ(KeyRecord::roomFailure("C2V/k.C2V", "u.v2c", error), c.message);
+    const std::string message = KeyRecord::roomFailure("C2V/k.C2V", "u.v2c", error);
+    EXPECT_EQ(message, c.message);
+    noteRunLines(windows1251ToUtf8(message));
   }
 }
 

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/console_corpus.h"
+
 namespace {
 
 // Windows-1251 as UTF-8, for the letters and signs that the program's texts use; an empty string
@@ -128,13 +130,68 @@ TEST(Messages, InstallAdviceFollowsWhatTheKeyAnswered) {
   // After a file of the run that was not installed, an update asked for first may be that file;
   // no other advice changes.
   EXPECT_EQ(installAdvice(55, true),
-            "   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+            "   Сначала установите предыдущее обновление. Если оно среди файлов выше,\n"
             "   которые не установились, устраните причину и запустите программу снова;\n"
             "   иначе запросите его у поставщика.\n");
   EXPECT_EQ(installAdvice(55, false), messageText(Message::adviceEarlierUpdateFirst));
   for (const KeyStatus status : {54, 17, 18, 43, 7}) {
     EXPECT_EQ(installAdvice(status, true), installAdvice(status, false)) << status;
   }
+}
+
+// A failure of a file operation names what the system said and says what to do about it, by the
+// kind of fault: an update file that cannot be read, and a C2V file, whose advice ends as the
+// run's state asks (the key untouched, or a key whose present state a run can record).
+TEST(Messages, WhatToDoFollowsTheCauseOfAFileOperationsFailure) {
+  const struct {
+    SystemError::Kind kind;
+    const char* code;
+    const char* cause;
+    const char* fileAdvice;
+    const char* c2vAdvice;
+  } cases[] = {
+      {SystemError::Kind::accessDenied, "EACCES", "нет доступа (EACCES)",
+       "   Дайте права на чтение этого файла и запустите программу снова.\n",
+       "Дайте права на запись в папку \"C2V\" и запустите программу снова"},
+      {SystemError::Kind::held, "32", "файл занят другой программой (32)",
+       "   Дождитесь, пока другая программа освободит файл, и запустите\n   программу снова.\n",
+       "Дождитесь, пока другая программа освободит файл, и запустите программу снова"},
+      {SystemError::Kind::inputOutput, "EIO", "ошибка ввода-вывода (EIO)",
+       "   Проверьте диск и запустите программу снова.\n",
+       "Проверьте диск и запустите программу снова"},
+      {SystemError::Kind::notFound, "ENOENT", "файл не найден (ENOENT)",
+       "   Проверьте, что файл на месте, и запустите программу снова.\n",
+       "Проверьте диск и запустите программу снова"},
+      {SystemError::Kind::noSpace, "ENOSPC", "нет места на диске (ENOSPC)",
+       "   Проверьте этот файл и запустите программу снова.\n",
+       "Освободите место на диске и запустите программу снова"},
+      {SystemError::Kind::fileTooLarge, "EFBIG", "превышен допустимый размер файла (EFBIG)",
+       "   Проверьте этот файл и запустите программу снова.\n",
+       "Снимите ограничение на размер файлов и запустите программу снова"},
+      {SystemError::Kind::readOnly, "EROFS", "диск доступен только для чтения (EROFS)",
+       "   Проверьте этот файл и запустите программу снова.\n",
+       "Сделайте диск доступным для записи и запустите программу снова"},
+      {SystemError::Kind::other, "ELOOP", "системная ошибка (ELOOP)",
+       "   Проверьте этот файл и запустите программу снова.\n",
+       "Проверьте диск и запустите программу снова"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SystemError error;
+    error.kind = c.kind;
+    error.code = c.code;
+    EXPECT_EQ(systemErrorText(error), c.cause);
+    EXPECT_EQ(unreadableFileReason(error), std::string("Не удалось прочитать файл: ") + c.cause);
+    EXPECT_EQ(unreadableFileAdvice(error), c.fileAdvice);
+    EXPECT_EQ(c2vAdvice(error, Message::adviceEnds), std::string(c.c2vAdvice) + ".\n");
+    EXPECT_EQ(c2vAdvice(error, Message::adviceEndsWithTheRecord),
+              std::string(c.c2vAdvice) + ":\nона запишет текущее состояние ключа.\n");
+    noteRunLines(windows1251ToUtf8(
+        messageText(Message::installFailed, {"u.v2c", unreadableFileReason(error)}) +
+        unreadableFileAdvice(error) + c2vAdvice(error, Message::adviceEnds) +
+        c2vAdvice(error, Message::adviceEndsWithTheRecord)));
+  }
+  EXPECT_EQ(systemErrorText(SystemError()), "");
 }
 
 // The administrators' guide explains every text that the program can write: each line of each

@@ -14,6 +14,7 @@
 #include "filesystem/file_lock.h"
 #include "filesystem/output_file.h"
 #include "run/interruption.h"
+#include "support/console_corpus.h"
 #include "support/file_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
@@ -43,6 +44,7 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
       "Ключ не изменялся.\n"
       "Дождитесь окончания другого запуска и запустите программу снова.\n\r\n\n";
   const std::string shown = console.str();
+  noteRunLines(windows1251ToUtf8(shown));
   ASSERT_GE(shown.size(), end.size());
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   // The log-name line comes just before, once.
@@ -72,6 +74,7 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
       " Программа уже запущена из этой папки; ожидание её окончания (не более 3600 с).\n"
       "Работа программы прервана; ключ не изменялся.\n\r\n\n";
   const std::string shown = console.str();
+  noteRunLines(windows1251ToUtf8(shown));
   ASSERT_GE(shown.size(), end.size());
   EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
   for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
@@ -114,6 +117,7 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     const std::string path = c.aboutTheLog ? log.path() : c2v;
 
     waiting.onLongWait(path, c.bound);
+    noteRunLines(windows1251ToUtf8(console.str()));
 
     const std::string line = " Файл \"" + path +
                              "\" занят другой программой (например, антивирусом); ожидание не "

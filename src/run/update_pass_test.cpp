@@ -27,6 +27,7 @@
 #include "run/interruption.h"
 #include "support/allocation_limit.h"
 #include "support/confirmation_faults.h"
+#include "support/console_corpus.h"
 #include "support/file_faults.h"
 #include "support/test_folder.h"
 
@@ -146,13 +147,19 @@ class UpdatePass : public testing::Test {
 
   // Runs the pass; the failure text when it throws, else empty.
   std::string run() {
+    std::string failure;
     try {
       runUpdatePass(log_, c2v_.string(), v2c_.string(), console_);
     } catch (const ErrorFile& error) {
       EXPECT_EQ(error.fileName(), "");
-      return error.message();
+      failure = error.message();
     }
-    return "";
+    // What the pass printed, the failure that the run frame would report and the log, for the
+    // check of the guide's quotes; not while a test makes allocations fail.
+    if (!AllocationCountdown::armed() && !AllocationLimit::active()) {
+      noteRunLines(windows1251ToUtf8(console_.str() + failure + logText()));
+    }
+    return failure;
   }
 
   std::vector<fs::path> snapshots() const {
@@ -423,6 +430,28 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
     fs::remove_all(c2v_);
     fs::remove_all(v2c_);
   }
+}
+
+// Each installation that the key refuses gets its failure line, with the key's status text, and the
+// line after it that says what to do, by what the key answered; the next file is still tried.
+TEST_F(UpdatePass, EachRefusalIsReportedWithTheLineThatSaysWhatToDo) {
+  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+  key.updateAnswers = {{54, nullptr}, {17, nullptr}, {18, nullptr}, {3, nullptr}};
+  for (const char* name : {"1.v2c", "2.v2c", "3.v2c", "4.v2c"}) addUpdate(name, update42);
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(console_.str(),
+            " Ошибка при обновлении из файла \"1.v2c\" -Update was already installed\n"
+            "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n"
+            " Ошибка при обновлении из файла \"2.v2c\" -Invalid update object\n"
+            "   Файл повреждён или изменён; запросите у поставщика новый.\n"
+            " Ошибка при обновлении из файла \"3.v2c\" -Key with specified ID was not found\n"
+            "   Обновление не подходит к этому ключу; сообщите об этом поставщику.\n"
+            " Ошибка при обновлении из файла \"4.v2c\" -Memory allocation failed\n"
+            "   Сообщите об этой ошибке поставщику и приложите файл журнала.\n" +
+                recordLine());
+  EXPECT_EQ(onlySnapshot(), askedAgain);
 }
 
 // An installation whose status says that the key is no longer there ends the pass: a key pulled
@@ -735,9 +764,9 @@ TEST_F(UpdatePass, AcknowledgementThatIsNotThisKeysStateIsReplacedByTheStateAske
 // vendor; after files that were all installed, or none, it points at the vendor alone.
 TEST_F(UpdatePass, AdviceForAnUpdateAskedForFirstPointsAtFilesAboveThatWereNotInstalled) {
   const std::string plain =
-      "   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n";
+      "   Сначала установите предыдущее обновление; запросите его у поставщика.\n";
   const std::string orAbove =
-      "   Сначала нужно установить предыдущее обновление. Если оно среди файлов выше,\n"
+      "   Сначала установите предыдущее обновление. Если оно среди файлов выше,\n"
       "   которые не установились, устраните причину и запустите программу снова;\n"
       "   иначе запросите его у поставщика.\n";
   const struct {

@@ -18,6 +18,8 @@ AllocationLimit::AllocationLimit(std::size_t smallestFailingSize) {
 
 AllocationLimit::~AllocationLimit() { limitActive = false; }
 
+bool AllocationLimit::active() { return limitActive; }
+
 AllocationCountdown::AllocationCountdown(unsigned long n) { allocationsToFailure = n; }
 
 AllocationCountdown::~AllocationCountdown() { allocationsToFailure = 0; }

@@ -13,6 +13,9 @@ class AllocationLimit {
   ~AllocationLimit();
   AllocationLimit(const AllocationLimit&) = delete;
   AllocationLimit& operator=(const AllocationLimit&) = delete;
+
+  // True while a limit is in force.
+  static bool active();
 };
 
 // While it lives, the `n`-th allocation through operator new from its construction on throws

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <regex>
+#include <system_error>
+
+#include "support/console_corpus.h"
 
 namespace fs = std::filesystem;
 
@@ -104,7 +107,7 @@ std::string refused(const std::string& file, const std::string& reason) {
       {"Update was already installed",
        u8"   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n"},
       {"Another update must be installed first",
-       u8"   Сначала нужно установить предыдущее обновление; запросите его у поставщика.\n"},
+       u8"   Сначала установите предыдущее обновление; запросите его у поставщика.\n"},
       {"Update data consistency check failed",
        u8"   Файл повреждён или изменён; запросите у поставщика новый.\n"},
       {"Invalid update object", u8"   Файл повреждён или изменён; запросите у поставщика новый.\n"},
@@ -158,6 +161,14 @@ ProcessResult EndToEnd::run(ProcessOptions options) {
   const ProcessResult result = runProcess(options);
   EXPECT_FALSE(result.timedOut) << "the program did not end within " << options.timeoutSeconds
                                 << " s and was killed";
+  // What the run printed, for the check of the guide's quotes; the log holds the earlier runs'
+  // lines too, which are noted once. A log that a test holds under a lease is left alone.
+  noteRunLines(fromConsoleBytes(result.out));
+  const fs::path logPath = app_ / "keyfreshen.log";
+  std::error_code error;
+  if (fs::is_regular_file(logPath, error) && readableAtOnce(logPath.string())) {
+    noteRunLines(windows1251ToUtf8(log()));
+  }
   return result;
 }
 

@@ -93,6 +93,14 @@ std::string platformPath(const std::string& path);
 // on Windows (under a Russian locale).
 std::string consoleBytes(const std::string& utf8Text);
 
+// True when the file at `path` opens for reading at once: on POSIX a lease that this test holds
+// on it would hold a reading opening of this very process until the system broke the lease.
+bool readableAtOnce(const std::string& path);
+
+// What a program of this platform wrote to a redirected console, as UTF-8: the reverse of
+// consoleBytes (code page 866 on Windows; line ends as they came).
+std::string fromConsoleBytes(const std::string& consoleOutput);
+
 // The bytes by which a program of this platform names a path given in UTF-8 (in its command
 // line, its working directory): UTF-8 on POSIX (under a UTF-8 locale); the ANSI code page,
 // Windows-1251 under a Russian locale, on Windows.

@@ -179,6 +179,15 @@ std::vector<ProcessResult> runProcesses(const std::vector<ProcessOptions>& optio
 
 std::string consoleBytes(const std::string& utf8Text) { return utf8Text; }
 
+std::string fromConsoleBytes(const std::string& consoleOutput) { return consoleOutput; }
+
+bool readableAtOnce(const std::string& path) {
+  const int descriptor = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
 std::string ansiText(const std::string& utf8Text) { return utf8Text; }
 
 std::string ansiPathOf(const std::string& utf8Path) { return utf8Path; }

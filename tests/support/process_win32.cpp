@@ -238,6 +238,22 @@ std::string consoleBytes(const std::string& utf8Text) {
   return oem;
 }
 
+bool readableAtOnce(const std::string&) { return true; }
+
+std::string fromConsoleBytes(const std::string& consoleOutput) {
+  if (consoleOutput.empty()) return consoleOutput;
+  const int wideLength = MultiByteToWideChar(866, 0, consoleOutput.data(),
+                                             static_cast<int>(consoleOutput.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
+  MultiByteToWideChar(866, 0, consoleOutput.data(), static_cast<int>(consoleOutput.size()),
+                      wide.data(), wideLength);
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
 std::string ansiText(const std::string& utf8Text) {
   if (utf8Text.empty()) return utf8Text;
   const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(),
