@@ -146,7 +146,8 @@ TEST_F(ScannerHold, FileHeldForAMomentCostsTheRunOnlyTheWait) {
 
 // A hold past the bound (here a second, set for the test program) ends the run as a C2V name that
 // refuses the record does: the line of the wait, which comes while the record waits, then the
-// installation's report, the failure, and the file that holds the key's state, "<name>_1.C2V";
+// installation's report, the failure with its cause (a sharing violation), and the file that holds
+// the key's state, "<name>_1.C2V";
 // the record before it stays under the C2V name, and the updates after it are not tried.
 TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   issueBatch();
@@ -162,7 +163,8 @@ TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   const std::string c2v = (app_ / "C2V" / name).string();
   const std::string kept = c2v.substr(0, c2v.size() - 4) + "_1.C2V";
   const std::string failure = u8"Не открыть на запись файл C2V \"" + c2v +
-                              u8"\"\nСостояние ключа сохранено под другим именем, в файле\n\"" +
+                              u8"\"\nПричина: файл занят другой программой (32).\n"
+                              u8"Состояние ключа сохранено под другим именем, в файле\n\"" +
                               kept + u8"\".\nОтправьте поставщику этот файл.\n";
   // The installations up to the one whose record the hold met, each reported.
   int installations = 0;

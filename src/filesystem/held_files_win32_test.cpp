@@ -94,7 +94,7 @@ TEST_F(HeldFileOperations, RenameWaitsForAHolderOfEitherFileAndGoesAheadWhenItLe
     };
     const ScopedHeldFileWaiting waiting = waitingFor(30s);
 
-    EXPECT_TRUE(renameOver(source, target));
+    EXPECT_EQ(renameOver(source, target), Renamed::done);
 
     EXPECT_EQ(clock_.pauses, c.pauses);
     EXPECT_EQ(readBytes(target), "new state");
@@ -115,10 +115,10 @@ TEST_F(HeldFileOperations, HolderPastTheBoundFailsTheOperationAndLeavesTheFiles)
   const ScopedHeldFileWaiting waiting = waitingFor(1000ms);
   const std::vector<long long> pauses = {20, 40, 80, 160, 320, 380};
 
-  EXPECT_FALSE(renameOver(source, target));
+  EXPECT_EQ(renameOver(source, target), Renamed::sourceHeld);
   EXPECT_EQ(clock_.pauses, pauses);
   clock_.pauses.clear();
-  EXPECT_FALSE(renameAsNew(source, alternative));
+  EXPECT_EQ(renameAsNew(source, alternative), Renamed::sourceHeld);
   EXPECT_EQ(clock_.pauses, pauses);
   clock_.pauses.clear();
   EXPECT_FALSE(removeFile(source));
@@ -149,7 +149,10 @@ TEST_F(HeldFileOperations, OpeningsAndDeletionWaitForAHolderThatKeepsThemOut) {
        [](const std::string& path) {
          return ExclusiveFileLock(path, ExclusiveFileLock::Wait::never).held();
        }},
-      {"an update file, read", 0, [](const std::string& path) { return waitUntilReadable(path); }},
+      {"an update file, read", 0,
+       [](const std::string& path) {
+         return checkReadable(path, true).outcome == ReadingCheck::Outcome::readable;
+       }},
       {"a leftover, deleted", scannerSharing,
        [](const std::string& path) { return removeFile(path); }},
   };
@@ -183,10 +186,11 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
     const char* what;
     std::function<bool()> operation;  // true when the operation fails
   } cases[] = {
-      {"a rename over a folder", [&] { return !renameOver(source, folder); }},
-      {"a rename as a name that is taken", [&] { return !renameAsNew(source, taken); }},
+      {"a rename over a folder", [&] { return renameOver(source, folder) == Renamed::refused; }},
+      {"a rename as a name that is taken",
+       [&] { return renameAsNew(source, taken) == Renamed::refused; }},
       {"a rename into a folder that is not there",
-       [&] { return !renameOver(source, missingFolder + "\\key.C2V"); }},
+       [&] { return renameOver(source, missingFolder + "\\key.C2V") == Renamed::refused; }},
       {"a deletion of a read-only file", [&] { return !removeFile(readOnly); }},
       {"a deletion of a folder", [&] { return !removeFile(folder); }},
       {"a deletion of nothing", [&] { return !removeFile(folder_.pathOf("nothing")); }},
@@ -207,7 +211,10 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
       {"the lock file, a folder",
        [&] { return !ExclusiveFileLock(folder, ExclusiveFileLock::Wait::never).held(); }},
       {"an update file that is not there",
-       [&] { return !waitUntilReadable(folder_.pathOf("nothing.v2c")); }},
+       [&] {
+         return checkReadable(folder_.pathOf("nothing.v2c"), true).outcome ==
+                ReadingCheck::Outcome::gone;
+       }},
   };
   const ScopedHeldFileWaiting waiting = waitingFor(30s);
   for (const auto& c : cases) {
@@ -222,10 +229,9 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The system's answers as holders give them, and the refusals of the file itself or of its
-// folder, which no waiting mends. (wine renames over a read-only file, so the rename's refusal of
-// one shows only in this table.)
-TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
+// The system's answers to an opening as holders give them, and the refusals of the file itself or
+// of its folder, which no waiting mends.
+TEST_F(HeldFileOperations, OpeningErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
   const std::string plain = folder_.writeFile("plain", "x");
   const std::string readOnly = folder_.writeFile("read-only", "x");
   ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -235,20 +241,19 @@ TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
     unsigned long error;
     const std::string& path;
     HeldFileTry opening;
-    HeldFileTry removal;
   } cases[] = {
-      {ERROR_SHARING_VIOLATION, plain, HeldFileTry::held, HeldFileTry::held},
-      {ERROR_LOCK_VIOLATION, plain, HeldFileTry::held, HeldFileTry::held},
-      {ERROR_SHARING_VIOLATION, nothing, HeldFileTry::held, HeldFileTry::held},
-      // "Access denied": a removal of an open file, an opening of a file without permission.
-      {ERROR_ACCESS_DENIED, plain, HeldFileTry::failed, HeldFileTry::held},
-      {ERROR_ACCESS_DENIED, readOnly, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_ACCESS_DENIED, folder, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_ACCESS_DENIED, nothing, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_FILE_NOT_FOUND, nothing, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_PATH_NOT_FOUND, plain, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_DISK_FULL, plain, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_FILE_EXISTS, plain, HeldFileTry::failed, HeldFileTry::failed},
+      {ERROR_SHARING_VIOLATION, plain, HeldFileTry::held},
+      {ERROR_LOCK_VIOLATION, plain, HeldFileTry::held},
+      {ERROR_SHARING_VIOLATION, nothing, HeldFileTry::held},
+      // "Access denied" of an opening: a file without permission, a folder, the folder's own.
+      {ERROR_ACCESS_DENIED, plain, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, readOnly, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, folder, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, nothing, HeldFileTry::failed},
+      {ERROR_FILE_NOT_FOUND, nothing, HeldFileTry::failed},
+      {ERROR_PATH_NOT_FOUND, plain, HeldFileTry::failed},
+      {ERROR_DISK_FULL, plain, HeldFileTry::failed},
+      {ERROR_FILE_EXISTS, plain, HeldFileTry::failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " " + c.path);
@@ -256,10 +261,34 @@ TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
     SetLastError(c.error);
     EXPECT_EQ(outcomeOfOpeningFailure(c.error, c.path), c.opening);
     EXPECT_EQ(GetLastError(), c.error);
-    EXPECT_EQ(outcomeOfRemovalFailure(c.error, c.path), c.removal);
-    EXPECT_EQ(GetLastError(), c.error);
   }
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A rename's or a deletion's refusal: a sharing violation (32) and a lock violation (33) are a
+// holder's whatever the files are; "access denied" (5) is a holder's only where a file that the
+// operation concerns is held, and otherwise the file's own or its folder's; any other error is no
+// holder's. (wine renames over a read-only file, so the rename's refusal of one shows only here.)
+TEST(RemovalFailure, IsAHoldersOnlyWhereTheSystemOrAHeldFileSaysSo) {
+  const struct {
+    unsigned long error;
+    bool heldFileConcerned;
+    HeldFileTry outcome;
+  } cases[] = {
+      {32, false, HeldFileTry::held},
+      {32, true, HeldFileTry::held},
+      {33, false, HeldFileTry::held},
+      {33, true, HeldFileTry::held},
+      {5, true, HeldFileTry::held},
+      {5, false, HeldFileTry::failed},
+      {2, true, HeldFileTry::failed},    // ERROR_FILE_NOT_FOUND
+      {112, true, HeldFileTry::failed},  // ERROR_DISK_FULL
+      {183, false, HeldFileTry::failed}, // ERROR_ALREADY_EXISTS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.heldFileConcerned ? ", a file held" : ", none held"));
+    EXPECT_EQ(outcomeOfRemovalFailure(c.error, c.heldFileConcerned), c.outcome);
+  }
 }
 
 }  // namespace
