@@ -261,6 +261,35 @@ TEST_F(ScannerHold, UpdateFileOpenForWritingSharingReadingIsInstalledWithoutAWai
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
+// The log held past the bound (a second, set for the test program) by a program that keeps
+// writers out: the run waits for it once, with a line on the console only, and ends before the
+// key is asked, with the advice for a held log rather than the one about rights. The log keeps
+// what earlier runs wrote, and nothing else is made.
+TEST_F(ScannerHold, LogHeldPastTheBoundEndsTheRunWithTheAdviceForAHeldLog) {
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  const fs::path logPath = app_ / "keyfreshen.log";
+  writeBytes(logPath, "earlier runs\r\n");
+  ProcessOptions options;
+  options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+
+  const HeldRun run =
+      runWhileHeld({app_.string(), "keyfreshen.log", "read", "4000"}, options, "holding");
+
+  EXPECT_TRUE(run.heldThroughTheRun);
+  const ProcessResult& result = run.program;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + waitLine(logPath.string(), 1) +
+                         u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
+                         u8"\"\r\nКлюч не изменялся.\n"
+                         u8"Файл журнала занят другой программой. Дождитесь, пока она его "
+                         u8"освободит,\nи запустите программу снова.\n\n"));
+  EXPECT_EQ(readBytes(logPath), "earlier runs\r\n");
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_FALSE(fs::exists(app_ / "C2V"));
+}
+
 // A read-only leftover of an earlier run is no file that anyone holds: its removal fails at once,
 // without a wait or a line, and it stays.
 TEST_F(ScannerHold, ReadOnlyLeftoverIsLeftAtOnce) {

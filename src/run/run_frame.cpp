@@ -190,8 +190,12 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
     const std::string report = error.reportText();
     console << report << std::endl;
     // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
-    // log cannot be opened this writes nothing, and nothing more can be reported.
-    if (lock) log.write(report.data(), report.size());
+    // log cannot be opened this writes nothing, and nothing more can be reported. A log whose last
+    // opening met another program's hold past the wait is not tried again: that would wait once
+    // more, after the report that says so.
+    if (lock && log.openError().kind != SystemError::Kind::held) {
+      log.write(report.data(), report.size());
+    }
     return 1;
   }
   return 0;
