@@ -1,10 +1,11 @@
 // End-to-end tests of another program that holds one of the run's files for a moment, as an
 // on-access virus scanner, the search indexer or a sync client holds a file that has just been
-// written: hold_file opens it as soon as it appears and keeps it open for a second and a half.
-// Windows refuses a rename over such a file, its deletion, or an opening that its sharing forbids;
-// the run waits until the holder lets go. A wait that lasts longer than a moment shows one line.
-// A hold past the bound ends the run as any file that refuses it does. Only Windows keeps a file
-// from others so; POSIX renames over an open file.
+// written: hold_file opens it as soon as it appears and keeps it open for a while (a second and a
+// half where the run outlasts it). Windows refuses a rename over such a file, its deletion, or an
+// opening that its sharing forbids; the run waits until the holder lets go. A wait that lasts
+// longer than a moment shows one line. A hold past the bound ends the run as any file that
+// refuses it does; a holder whose sharing allows what the run does keeps it from nothing. Only
+// Windows keeps a file from others so; POSIX renames over an open file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
