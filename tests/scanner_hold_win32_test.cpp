@@ -1,12 +1,15 @@
 // End-to-end tests of another program that holds one of the run's files for a moment, as an
 // on-access virus scanner, the search indexer or a sync client holds a file that has just been
-// written: hold_file opens it as soon as it appears and keeps it open for a second and a half.
-// Windows refuses a rename over such a file, its deletion, or an opening that its sharing forbids;
-// the run waits until the holder lets go. A wait that lasts longer than a moment shows one line.
-// A hold past the bound ends the run as any file that refuses it does. Only Windows keeps a file
-// from others so; POSIX renames over an open file.
+// written: hold_file opens it as soon as it appears and keeps it open for a while (a second and a
+// half where the run outlasts it). Windows refuses a rename over such a file, its deletion, or an
+// opening that its sharing forbids; the run waits until the holder lets go. A wait that lasts
+// longer than a moment shows one line. A hold past the bound ends the run as any file that
+// refuses it does; a holder whose sharing allows what the run does keeps it from nothing. Only
+// Windows keeps a file from others so; POSIX renames over an open file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -46,6 +49,10 @@ class ScannerHold : public EndToEnd {
     ProcessResult program;
     ProcessResult holder;
     std::string heldName;  // the name of the file that was held, as hold_file tells it
+    // How long the program ran, start and end under wine included.
+    std::chrono::milliseconds programTime{0};
+    // The holder had not let go yet when the program ended.
+    bool heldThroughTheRun = false;
   };
 
   // Issues "01.v2c" to "06.v2c", one batch of sequential updates for the key.
@@ -62,10 +69,11 @@ class ScannerHold : public EndToEnd {
     fs::remove(app_ / "keyfreshen.log");
   }
 
-  // Runs the program while hold_file, started first and watching before the program starts,
-  // holds a file as `holdArguments` say (see hold_file_win32.cpp).
-  HeldRun runWhileHeld(const std::vector<std::string>& holdArguments,
-                       ProcessOptions options = {}) {
+  // Runs the program while hold_file, started first, holds a file as `holdArguments` say (see
+  // hold_file_win32.cpp). The program starts once hold_file has said `ready`: "watching" (it looks
+  // for the file to hold) or "holding" (it holds it).
+  HeldRun runWhileHeld(const std::vector<std::string>& holdArguments, ProcessOptions options = {},
+                       const std::string& ready = "watching") {
     ProcessOptions holder;
     holder.program = programPath("HOLD_FILE_PROGRAM", HOLD_FILE_PROGRAM);
     holder.arguments = holdArguments;
@@ -74,8 +82,12 @@ class ScannerHold : public EndToEnd {
     holder.watch = &watch;
     HeldRun held;
     std::thread holding([&] { held.holder = runProcess(holder); });
-    EXPECT_TRUE(watch.waitFor("watching", 60));
+    EXPECT_TRUE(watch.waitFor(ready, 60));
+    const auto started = std::chrono::steady_clock::now();
     held.program = run(options);
+    held.programTime = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - started);
+    held.heldThroughTheRun = watch.waitFor("holding ", 0) && !watch.waitFor("held ", 0);
     holding.join();
     std::smatch name;
     if (std::regex_search(held.holder.out, name, std::regex("held ([^\r\n]+)"))) {
@@ -146,7 +158,8 @@ TEST_F(ScannerHold, FileHeldForAMomentCostsTheRunOnlyTheWait) {
 
 // A hold past the bound (here a second, set for the test program) ends the run as a C2V name that
 // refuses the record does: the line of the wait, which comes while the record waits, then the
-// installation's report, the failure, and the file that holds the key's state, "<name>_1.C2V";
+// installation's report, the failure with its cause (a sharing violation), and the file that holds
+// the key's state, "<name>_1.C2V";
 // the record before it stays under the C2V name, and the updates after it are not tried.
 TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   issueBatch();
@@ -162,7 +175,8 @@ TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   const std::string c2v = (app_ / "C2V" / name).string();
   const std::string kept = c2v.substr(0, c2v.size() - 4) + "_1.C2V";
   const std::string failure = u8"Не открыть на запись файл C2V \"" + c2v +
-                              u8"\"\nСостояние ключа сохранено под другим именем, в файле\n\"" +
+                              u8"\"\nПричина: файл занят другой программой (32).\n"
+                              u8"Состояние ключа сохранено под другим именем, в файле\n\"" +
                               kept + u8"\".\nОтправьте поставщику этот файл.\n";
   // The installations up to the one whose record the hold met, each reported.
   int installations = 0;
@@ -184,6 +198,97 @@ TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   EXPECT_EQ(readBytes(kept), state);
   EXPECT_NE(readBytes(c2v).find("<update_counter>" + std::to_string(installations - 1) + "<"),
             std::string::npos);
+}
+
+// The record's temporary file held past the bound (a second, set for the test program) right
+// after the first installation: the second ".tmp" of the run, the first having become the first
+// record. The rename waits for it once, one bound, with one line; no other name can be had for a
+// file that another program holds, so the run tries none and ends naming that file, which holds
+// the key's state, with the cause. The record before it stays under the C2V name, and the updates
+// after it are not tried.
+TEST_F(ScannerHold, TemporaryFileHeldPastTheBoundEndsTheRunNamingItAfterOneWait) {
+  issueBatch();
+  ProcessOptions options;
+  options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+  const fs::path c2vFolder = app_ / "C2V";
+
+  const HeldRun run =
+      runWhileHeld({"--nth", "2", c2vFolder.string(), ".tmp", "read-write", "4000"}, options);
+
+  const ProcessResult& result = run.program;
+  EXPECT_EQ(result.exitCode, 1);
+  const std::string name = run.heldName;
+  ASSERT_TRUE(std::regex_match(
+      name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V\\.[0-9a-f]{16}\\.tmp")))
+      << name;
+  const std::string held = (c2vFolder / name).string();
+  const std::string c2v = (c2vFolder / name.substr(0, name.find(".C2V") + 4)).string();
+  const std::string lines =
+      waitLine(held, 1) + installed(batchName(1)) + u8"Не открыть на запись файл C2V \"" + c2v +
+      u8"\"\nПричина: файл занят другой программой (32).\n"
+      u8"Состояние ключа сохранено под другим именем, в файле\n\"" +
+      held + u8"\".\nОтправьте поставщику этот файл.\n";
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + "\r\n\n"));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + "\r\n"}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos) << state;
+  EXPECT_EQ(readBytes(held), state);
+  EXPECT_NE(readBytes(c2v).find("<update_counter>0<"), std::string::npos);
+  // No other name of the C2V file was taken.
+  std::vector<std::string> names = snapshotNames();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{fs::path(c2v).filename().string(), name}));
+  // One bound, and a margin of two and a half seconds for wine to start the program and end it
+  // (about a tenth of a second on an idle machine): loose, as it is no measure of speed, but a
+  // wait of a bound for each other name of the C2V file would take four, where the run's own limit
+  // of four bounds cut it short, and ten without it.
+  EXPECT_LT(run.programTime.count(), 1000 + 2500) << "milliseconds";
+}
+
+// An update file that another program has open for writing, sharing reading (a program that
+// writes it and lets others read it meanwhile), keeps nobody from reading it: it is installed
+// without a wait or a line, while the holder keeps it open through the whole run.
+TEST_F(ScannerHold, UpdateFileOpenForWritingSharingReadingIsInstalledWithoutAWait) {
+  issue("u.v2c");
+
+  const HeldRun run = runWhileHeld({"--write", (app_ / "V2C").string(), "u.v2c", "read", "5000"},
+                                   {}, "holding");
+
+  EXPECT_TRUE(run.heldThroughTheRun);
+  const ProcessResult& result = run.program;
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
+  EXPECT_EQ(onlySnapshot(), keyState());
+}
+
+// The log held past the bound (a second, set for the test program) by a program that keeps
+// writers out: the run waits for it once, with a line on the console only, and ends before the
+// key is asked, with the advice for a held log rather than the one about rights. The log keeps
+// what earlier runs wrote, and nothing else is made.
+TEST_F(ScannerHold, LogHeldPastTheBoundEndsTheRunWithTheAdviceForAHeldLog) {
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  const fs::path logPath = app_ / "keyfreshen.log";
+  writeBytes(logPath, "earlier runs\r\n");
+  ProcessOptions options;
+  options.environment = {{"KEYFRESHEN_HELD_FILE_WAIT_SECONDS", "1"}};
+
+  const HeldRun run =
+      runWhileHeld({app_.string(), "keyfreshen.log", "read", "4000"}, options, "holding");
+
+  EXPECT_TRUE(run.heldThroughTheRun);
+  const ProcessResult& result = run.program;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + waitLine(logPath.string(), 1) +
+                         u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
+                         u8"\"\r\nКлюч не изменялся.\n"
+                         u8"Файл журнала занят другой программой. Дождитесь, пока она его "
+                         u8"освободит,\nи запустите программу снова.\n\n"));
+  EXPECT_EQ(readBytes(logPath), "earlier runs\r\n");
+  EXPECT_EQ(keyState(), stateBefore);
+  EXPECT_FALSE(fs::exists(app_ / "C2V"));
 }
 
 // A read-only leftover of an earlier run is no file that anyone holds: its removal fails at once,

@@ -1,6 +1,6 @@
 // The lock file as ordinary users meet it on POSIX, where root opens any file whatever its
 // permission bits say: the test takes an ordinary user's place in a child process (the user
-// nobody when it runs as root).
+// nobody when it runs as root). And what flock's errors say of the lock.
 #include "filesystem/file_lock.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -98,6 +99,29 @@ TEST(ExclusiveFileLock, LeaseOnTheLockFileIsWaitedForWithinTheBound) {
   const ExclusiveFileLock lock(lockPath, ExclusiveFileLock::Wait::never);
   EXPECT_EQ(lock.state(), ExclusiveFileLock::State::fileHeld);
   EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 380}));
+}
+
+// What a failed try at the lock says (flock's errno): another holder's lock is waited for; a file
+// system that takes no locks (some network shares: ENOLCK, EOPNOTSUPP, ENOSYS) is told as such,
+// whose advice is a local disk, not rights that would change nothing there; anything else leaves
+// the lock unavailable.
+TEST(ExclusiveFileLock, LockErrorsAreToldApartByWhatHelps) {
+  const struct {
+    long error;
+    ExclusiveFileLock::State state;
+  } cases[] = {
+      {EWOULDBLOCK, ExclusiveFileLock::State::busy},
+      {ENOLCK, ExclusiveFileLock::State::unsupported},
+      {EOPNOTSUPP, ExclusiveFileLock::State::unsupported},
+      {ENOSYS, ExclusiveFileLock::State::unsupported},
+      {EACCES, ExclusiveFileLock::State::unavailable},
+      {EBADF, ExclusiveFileLock::State::unavailable},
+      {EIO, ExclusiveFileLock::State::unavailable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ExclusiveFileLock::stateAfterLockError(c.error), c.state);
+  }
 }
 
 }  // namespace

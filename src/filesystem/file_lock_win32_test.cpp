@@ -1,6 +1,6 @@
 // The lock file as Windows keeps it: a lock file deleted while a run holds it would let the next
 // run lock a new file of the same name and go ahead beside the first, and one that a copy made
-// read-only must serve all the same.
+// read-only must serve all the same. And what LockFileEx's errors say of the lock.
 #include "filesystem/file_lock.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +66,29 @@ TEST(ExclusiveFileLock, ServesWhereNobodyMayWriteTheLockFile) {
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
     // So that the test's folder can be removed.
     SetFileAttributesA(lockPath.c_str(), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// What a failed try at the lock says (LockFileEx's error, literal codes): another holder's lock
+// (33, ERROR_LOCK_VIOLATION) is waited for; a file system or a share that takes no byte-range
+// locks (50, ERROR_NOT_SUPPORTED; 1, ERROR_INVALID_FUNCTION) is told as such, whose advice is a
+// local disk, not rights that would change nothing there; "access denied" (5) and anything else
+// leave the lock unavailable.
+TEST(ExclusiveFileLock, LockErrorsAreToldApartByWhatHelps) {
+  const struct {
+    long error;
+    ExclusiveFileLock::State state;
+  } cases[] = {
+      {33, ExclusiveFileLock::State::busy},
+      {50, ExclusiveFileLock::State::unsupported},
+      {1, ExclusiveFileLock::State::unsupported},
+      {5, ExclusiveFileLock::State::unavailable},
+      {32, ExclusiveFileLock::State::unavailable},  // a sharing violation: no lock's
+      {6, ExclusiveFileLock::State::unavailable},   // ERROR_INVALID_HANDLE
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(ExclusiveFileLock::stateAfterLockError(c.error), c.state);
   }
 }
 

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,10 +20,23 @@
 #include "filesystem/file_replacement.h"
 #include "filesystem/held_files_win32.h"
 #include "filesystem/output_file.h"
+#include "support/refusal_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
 
 using namespace std::chrono_literals;
+
+// For a test's report.
+void PrintTo(Renamed renamed, std::ostream* out) {
+  *out << (renamed == Renamed::done      ? "done"
+           : renamed == Renamed::refused ? "refused"
+                                         : "sourceHeld");
+}
+
+void PrintTo(ReadingCheck::Outcome outcome, std::ostream* out) {
+  const char* const names[] = {"readable", "notAFile", "gone", "held", "failed"};
+  *out << names[static_cast<int>(outcome)];
+}
 
 namespace {
 
@@ -94,7 +109,7 @@ TEST_F(HeldFileOperations, RenameWaitsForAHolderOfEitherFileAndGoesAheadWhenItLe
     };
     const ScopedHeldFileWaiting waiting = waitingFor(30s);
 
-    EXPECT_TRUE(renameOver(source, target));
+    EXPECT_EQ(renameOver(source, target), Renamed::done);
 
     EXPECT_EQ(clock_.pauses, c.pauses);
     EXPECT_EQ(readBytes(target), "new state");
@@ -115,10 +130,10 @@ TEST_F(HeldFileOperations, HolderPastTheBoundFailsTheOperationAndLeavesTheFiles)
   const ScopedHeldFileWaiting waiting = waitingFor(1000ms);
   const std::vector<long long> pauses = {20, 40, 80, 160, 320, 380};
 
-  EXPECT_FALSE(renameOver(source, target));
+  EXPECT_EQ(renameOver(source, target), Renamed::sourceHeld);
   EXPECT_EQ(clock_.pauses, pauses);
   clock_.pauses.clear();
-  EXPECT_FALSE(renameAsNew(source, alternative));
+  EXPECT_EQ(renameAsNew(source, alternative), Renamed::sourceHeld);
   EXPECT_EQ(clock_.pauses, pauses);
   clock_.pauses.clear();
   EXPECT_FALSE(removeFile(source));
@@ -149,7 +164,10 @@ TEST_F(HeldFileOperations, OpeningsAndDeletionWaitForAHolderThatKeepsThemOut) {
        [](const std::string& path) {
          return ExclusiveFileLock(path, ExclusiveFileLock::Wait::never).held();
        }},
-      {"an update file, read", 0, [](const std::string& path) { return waitUntilReadable(path); }},
+      {"an update file, read", 0,
+       [](const std::string& path) {
+         return checkReadable(path, true).outcome == ReadingCheck::Outcome::readable;
+       }},
       {"a leftover, deleted", scannerSharing,
        [](const std::string& path) { return removeFile(path); }},
   };
@@ -183,10 +201,11 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
     const char* what;
     std::function<bool()> operation;  // true when the operation fails
   } cases[] = {
-      {"a rename over a folder", [&] { return !renameOver(source, folder); }},
-      {"a rename as a name that is taken", [&] { return !renameAsNew(source, taken); }},
+      {"a rename over a folder", [&] { return renameOver(source, folder) == Renamed::refused; }},
+      {"a rename as a name that is taken",
+       [&] { return renameAsNew(source, taken) == Renamed::refused; }},
       {"a rename into a folder that is not there",
-       [&] { return !renameOver(source, missingFolder + "\\key.C2V"); }},
+       [&] { return renameOver(source, missingFolder + "\\key.C2V") == Renamed::refused; }},
       {"a deletion of a read-only file", [&] { return !removeFile(readOnly); }},
       {"a deletion of a folder", [&] { return !removeFile(folder); }},
       {"a deletion of nothing", [&] { return !removeFile(folder_.pathOf("nothing")); }},
@@ -207,7 +226,10 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
       {"the lock file, a folder",
        [&] { return !ExclusiveFileLock(folder, ExclusiveFileLock::Wait::never).held(); }},
       {"an update file that is not there",
-       [&] { return !waitUntilReadable(folder_.pathOf("nothing.v2c")); }},
+       [&] {
+         return checkReadable(folder_.pathOf("nothing.v2c"), true).outcome ==
+                ReadingCheck::Outcome::gone;
+       }},
   };
   const ScopedHeldFileWaiting waiting = waitingFor(30s);
   for (const auto& c : cases) {
@@ -222,10 +244,184 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The system's answers as holders give them, and the refusals of the file itself or of its
-// folder, which no waiting mends. (wine renames over a read-only file, so the rename's refusal of
-// one shows only in this table.)
-TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
+// Whether another program keeps an entry from being renamed or deleted, asked of real files: a
+// handle that does not share deletion does, whatever else it shares; a handle that shares
+// deletion, the file's own refusal (read-only), a folder and nothing at the name are no holder's.
+// The thread's last error, which the caller may read after it, stays as it was. (A file whose
+// deletion waits for its holder, which Windows keeps from every opening, cannot be shown here:
+// wine opens it as any other.)
+TEST_F(HeldFileOperations, HeldAgainstRemovalOnlyWhereAHolderKeepsTheRemovalOut) {
+  const std::string plain = folder_.writeFile("plain", "x");
+  const std::string readOnly = folder_.writeFile("read-only", "x");
+  ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
+  const std::string folder = folder_.makeDirectory("folder");
+  const std::string nothing = folder_.pathOf("nothing");
+  constexpr DWORD noHolder = MAXDWORD;
+  constexpr DWORD allSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const struct {
+    const char* what;
+    const std::string& path;
+    DWORD holderAccess;
+    DWORD holderSharing;  // noHolder: nobody holds it
+    bool held;
+  } cases[] = {
+      {"held for reading, sharing all but deletion", plain, GENERIC_READ, scannerSharing, true},
+      {"held for writing, sharing nothing", plain, GENERIC_WRITE, 0, true},
+      {"held sharing deletion", plain, GENERIC_READ, allSharing, false},
+      {"nobody holds it", plain, 0, noHolder, false},
+      {"read-only", readOnly, 0, noHolder, false},
+      {"a folder", folder, 0, noHolder, false},
+      {"nothing at the name", nothing, 0, noHolder, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Holder> holder;
+    if (c.holderSharing != noHolder) {
+      holder = std::make_unique<Holder>(c.path, c.holderAccess, c.holderSharing);
+      ASSERT_TRUE(holder->holds());
+    }
+    SetLastError(ERROR_IO_DEVICE);
+    EXPECT_EQ(isHeldAgainstRemoval(c.path), c.held);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+  }
+  SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The check of an update file before it is read: a holder that keeps readers out is waited for up
+// to the bound, and then told as a holder's (a sharing violation); a holder that has the file
+// open for writing but shares reading keeps nobody out, as the reading itself shares writing:
+// the check neither waits nor fails. Nothing at the name is gone; a folder, where the listing did
+// not tell the type, is no file and is not opened.
+TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
+  const std::string plain = folder_.writeFile("u.v2c", "<hasp_info/>");
+  const std::string folder = folder_.makeDirectory("folder.v2c");
+  const std::string nothing = folder_.pathOf("nothing.v2c");
+  constexpr DWORD noHolder = MAXDWORD;
+  const struct {
+    const char* what;
+    const std::string& path;
+    bool knownPlainFile;
+    DWORD holderAccess;
+    DWORD holderSharing;  // noHolder: nobody holds it
+    ReadingCheck::Outcome outcome;
+    SystemError::Kind kind;
+    const char* code;
+    std::vector<long long> pauses;
+  } cases[] = {
+      {"held keeping readers out", plain, true, GENERIC_READ, 0, ReadingCheck::Outcome::held,
+       SystemError::Kind::held, "32", {20, 40, 40}},
+      {"held for writing, sharing reading", plain, true, GENERIC_WRITE, FILE_SHARE_READ,
+       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+      {"held for reading and writing, sharing reading", plain, false,
+       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, ReadingCheck::Outcome::readable,
+       SystemError::Kind::none, "", {}},
+      {"nobody holds it", plain, false, 0, noHolder, ReadingCheck::Outcome::readable,
+       SystemError::Kind::none, "", {}},
+      {"nothing, listed as a file", nothing, true, 0, noHolder, ReadingCheck::Outcome::gone,
+       SystemError::Kind::notFound, "2", {}},
+      {"nothing, type not told", nothing, false, 0, noHolder, ReadingCheck::Outcome::gone,
+       SystemError::Kind::notFound, "2", {}},
+      {"a folder, type not told", folder, false, 0, noHolder, ReadingCheck::Outcome::notAFile,
+       SystemError::Kind::none, "", {}},
+  };
+  const ScopedHeldFileWaiting waiting = waitingFor(100ms);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<Holder> holder;
+    if (c.holderSharing != noHolder) {
+      holder = std::make_unique<Holder>(c.path, c.holderAccess, c.holderSharing);
+      ASSERT_TRUE(holder->holds());
+    }
+    clock_.pauses.clear();
+
+    const ReadingCheck check = checkReadable(c.path, c.knownPlainFile);
+
+    EXPECT_EQ(check.outcome, c.outcome);
+    EXPECT_EQ(check.error.kind, c.kind);
+    EXPECT_EQ(check.error.code, c.code);
+    EXPECT_EQ(clock_.pauses, c.pauses);
+  }
+}
+
+// "Access denied" names neither file of a rename: Windows gives it for a file that another program
+// holds open as for a read-only file, a folder at the name or a folder that forbids the change. The
+// system is made to give it for every try (support/refusal_faults), so that only the files decide:
+// where nobody holds either, the rename fails at the first try and keeps the error; where one of
+// them is held, it waits for it up to the bound, no longer, and then says whether the source was
+// held (no other name would help) or the target (another name may), with a sharing violation as
+// the error. The same holds for a rename as a new name and for a deletion.
+TEST_F(HeldFileOperations, AccessDeniedWaitsOnlyWhereAFileOfTheOperationIsHeld) {
+  const std::vector<long long> oneBound = {20, 40, 40};
+  const struct {
+    const char* what;
+    bool holdSource;
+    bool targetThere;
+    bool holdTarget;
+    Renamed renamed;
+    std::vector<long long> pauses;
+    DWORD error;
+  } cases[] = {
+      {"nobody holds either, a target there", false, true, false, Renamed::refused, {}, 5},
+      {"nobody holds either, no target", false, false, false, Renamed::refused, {}, 5},
+      {"the source held, no target", true, false, false, Renamed::sourceHeld, oneBound, 32},
+      {"the source held, a target there", true, true, false, Renamed::sourceHeld, oneBound, 32},
+      {"the target held", false, true, true, Renamed::refused, oneBound, 32},
+      {"both held", true, true, true, Renamed::sourceHeld, oneBound, 32},
+  };
+  const ScopedHeldFileWaiting waiting = waitingFor(100ms);
+  for (const bool asNew : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(asNew ? "as a new name, " : "over the target, ") + c.what);
+      const std::string source = folder_.writeFile("new.C2V.0123456789abcdef.tmp", "new state");
+      const std::string target = folder_.pathOf("key.C2V");
+      if (c.targetThere) writeBytes(target, "old state");
+      std::unique_ptr<Holder> sourceHolder, targetHolder;
+      if (c.holdSource) sourceHolder = std::make_unique<Holder>(source, GENERIC_READ, scannerSharing);
+      if (c.holdTarget) targetHolder = std::make_unique<Holder>(target, GENERIC_READ, scannerSharing);
+      clock_.pauses.clear();
+      const auto fault = refuseRemovals(folder_.root(), ERROR_ACCESS_DENIED, everyCall);
+      ASSERT_TRUE(fault);
+
+      const Renamed renamed = asNew ? renameAsNew(source, target) : renameOver(source, target);
+      const DWORD error = GetLastError();
+
+      EXPECT_EQ(renamed, c.renamed);
+      EXPECT_EQ(error, c.error);
+      EXPECT_EQ(clock_.pauses, c.pauses);
+      EXPECT_EQ(fault->struck(), static_cast<int>(c.pauses.size()) + 1);
+      sourceHolder.reset();
+      targetHolder.reset();
+      EXPECT_EQ(readBytes(source), "new state");
+      if (c.targetThere) {
+        EXPECT_EQ(readBytes(target), "old state");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(target));
+      }
+      std::filesystem::remove(source);
+      std::filesystem::remove(target);
+    }
+  }
+
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a deletion of a held file" : "a deletion of a file nobody holds");
+    const std::string file = folder_.writeFile("leftover.tmp", "x");
+    std::unique_ptr<Holder> holder;
+    if (held) holder = std::make_unique<Holder>(file, GENERIC_READ, scannerSharing);
+    clock_.pauses.clear();
+    const auto fault = refuseRemovals(folder_.root(), ERROR_ACCESS_DENIED, everyCall);
+
+    EXPECT_FALSE(removeFile(file));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(clock_.pauses, held ? oneBound : std::vector<long long>{});
+    holder.reset();
+    EXPECT_EQ(readBytes(file), "x");
+  }
+  EXPECT_TRUE(words_.empty());
+}
+
+// The system's answers to an opening as holders give them, and the refusals of the file itself or
+// of its folder, which no waiting mends.
+TEST_F(HeldFileOperations, OpeningErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
   const std::string plain = folder_.writeFile("plain", "x");
   const std::string readOnly = folder_.writeFile("read-only", "x");
   ASSERT_TRUE(SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY));
@@ -235,20 +431,19 @@ TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
     unsigned long error;
     const std::string& path;
     HeldFileTry opening;
-    HeldFileTry removal;
   } cases[] = {
-      {ERROR_SHARING_VIOLATION, plain, HeldFileTry::held, HeldFileTry::held},
-      {ERROR_LOCK_VIOLATION, plain, HeldFileTry::held, HeldFileTry::held},
-      {ERROR_SHARING_VIOLATION, nothing, HeldFileTry::held, HeldFileTry::held},
-      // "Access denied": a removal of an open file, an opening of a file without permission.
-      {ERROR_ACCESS_DENIED, plain, HeldFileTry::failed, HeldFileTry::held},
-      {ERROR_ACCESS_DENIED, readOnly, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_ACCESS_DENIED, folder, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_ACCESS_DENIED, nothing, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_FILE_NOT_FOUND, nothing, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_PATH_NOT_FOUND, plain, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_DISK_FULL, plain, HeldFileTry::failed, HeldFileTry::failed},
-      {ERROR_FILE_EXISTS, plain, HeldFileTry::failed, HeldFileTry::failed},
+      {ERROR_SHARING_VIOLATION, plain, HeldFileTry::held},
+      {ERROR_LOCK_VIOLATION, plain, HeldFileTry::held},
+      {ERROR_SHARING_VIOLATION, nothing, HeldFileTry::held},
+      // "Access denied" of an opening: a file without permission, a folder, the folder's own.
+      {ERROR_ACCESS_DENIED, plain, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, readOnly, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, folder, HeldFileTry::failed},
+      {ERROR_ACCESS_DENIED, nothing, HeldFileTry::failed},
+      {ERROR_FILE_NOT_FOUND, nothing, HeldFileTry::failed},
+      {ERROR_PATH_NOT_FOUND, plain, HeldFileTry::failed},
+      {ERROR_DISK_FULL, plain, HeldFileTry::failed},
+      {ERROR_FILE_EXISTS, plain, HeldFileTry::failed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.error) + " " + c.path);
@@ -256,10 +451,34 @@ TEST_F(HeldFileOperations, ErrorsOfAHolderAreToldFromTheFilesOwnRefusals) {
     SetLastError(c.error);
     EXPECT_EQ(outcomeOfOpeningFailure(c.error, c.path), c.opening);
     EXPECT_EQ(GetLastError(), c.error);
-    EXPECT_EQ(outcomeOfRemovalFailure(c.error, c.path), c.removal);
-    EXPECT_EQ(GetLastError(), c.error);
   }
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A rename's or a deletion's refusal: a sharing violation (32) and a lock violation (33) are a
+// holder's whatever the files are; "access denied" (5) is a holder's only where a file that the
+// operation concerns is held, and otherwise the file's own or its folder's; any other error is no
+// holder's. (wine renames over a read-only file, so the rename's refusal of one shows only here.)
+TEST(RemovalFailure, IsAHoldersOnlyWhereTheSystemOrAHeldFileSaysSo) {
+  const struct {
+    unsigned long error;
+    bool heldFileConcerned;
+    HeldFileTry outcome;
+  } cases[] = {
+      {32, false, HeldFileTry::held},
+      {32, true, HeldFileTry::held},
+      {33, false, HeldFileTry::held},
+      {33, true, HeldFileTry::held},
+      {5, true, HeldFileTry::held},
+      {5, false, HeldFileTry::failed},
+      {2, true, HeldFileTry::failed},    // ERROR_FILE_NOT_FOUND
+      {112, true, HeldFileTry::failed},  // ERROR_DISK_FULL
+      {183, false, HeldFileTry::failed}, // ERROR_ALREADY_EXISTS
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.error) + (c.heldFileConcerned ? ", a file held" : ", none held"));
+    EXPECT_EQ(outcomeOfRemovalFailure(c.error, c.heldFileConcerned), c.outcome);
+  }
 }
 
 }  // namespace

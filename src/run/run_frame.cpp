@@ -5,7 +5,6 @@
 #include <ctime>
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 
 #include "filesystem/directories.h"
@@ -191,11 +190,10 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
     const std::string report = error.reportText();
     console << report << std::endl;
     // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
-    // log cannot be opened this writes nothing, and nothing more can be reported; a log that
-    // another program held past the wait is not waited for a second time.
-    if (lock) {
-      std::optional<ScopedHeldFileWaiting> withoutWaiting;
-      if (log.openError().kind == SystemError::Kind::held) withoutWaiting.emplace(HeldFileWaiting{});
+    // log cannot be opened this writes nothing, and nothing more can be reported. A log whose last
+    // opening met another program's hold past the wait is not tried again: that would wait once
+    // more, after the report that says so.
+    if (lock && log.openError().kind != SystemError::Kind::held) {
       log.write(report.data(), report.size());
     }
     return 1;

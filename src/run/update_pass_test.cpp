@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "filesystem/file_lists.h"
+#include "filesystem/held_files.h"
 #include "filesystem/output_file.h"
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
@@ -29,6 +31,8 @@
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/refusal_faults.h"
+#include "support/test_clock.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -1233,6 +1237,45 @@ TEST_F(UpdatePass, FileWithoutANameThatOpensItIsReportedAndNoOtherFileOpened) {
     EXPECT_TRUE(key.installed.empty());
     EXPECT_EQ(onlySnapshot(), keyInfo);
   }
+}
+
+// The first record's rename is refused with "access denied", as Windows refuses a file or folder
+// that the user may not change, and nobody holds either file: nothing is waited for, however long
+// the bound, and the run ends before any installation with the key untouched, the cause named and
+// what helps. The key holds the state that was not recorded: no file is kept for it.
+TEST_F(UpdatePass, FirstRecordRefusedWithoutAHolderEndsTheRunAtOnceNamingTheCause) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack}};
+  addUpdate("u.v2c", update42);
+  TestClock clock;
+  std::vector<std::string> words;
+  HeldFileWaiting waiting;
+  waiting.bound = std::chrono::seconds(30);
+  waiting.clock = &clock;
+  waiting.onLongWait = [&words](const std::string& path, std::chrono::milliseconds) {
+    words.push_back(path);
+  };
+  const ScopedHeldFileWaiting scoped(waiting);
+  // The first rename or deletion in "C2V" is the first record's rename.
+  const std::unique_ptr<RefusalFault> fault = refuseRemovals(c2v_, 5, 1);
+  if (!fault) GTEST_SKIP() << "this test program cannot make a rename fail";
+
+  const std::string failure = run();
+
+  EXPECT_EQ(fault->struck(), 1);
+  EXPECT_TRUE(clock.pauses.empty()) << clock.pauses.size() << " pauses";
+  EXPECT_TRUE(words.empty());
+  const std::size_t nameStart = failure.find('"') + 1;
+  const std::string record = failure.substr(nameStart, failure.find('"', nameStart) - nameStart);
+  EXPECT_EQ(fs::path(record).parent_path(), c2v_);
+  EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
+                         "\"\nПричина: нет доступа (5).\n"
+                         "Ключ не изменялся.\n"
+                         "Дайте права на запись в папку \"C2V\" и запустите программу снова.\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_TRUE(snapshots().empty());
+  EXPECT_EQ(console_.str(), "");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
 }
 
 // The disk does not confirm the record of an installation: its push to the disk or its closing

@@ -11,13 +11,6 @@ namespace {
 
 bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
-// A drive and its root (C:\...) or a UNC path (\\server\share\...): a name that no current
-// folder completes, and so the only kind that the file system is asked about.
-bool isFullPath(const std::wstring& path) {
-  return (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])) ||
-         (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]));
-}
-
 // GetLongPathNameW: `path` with each of its existing folders and files by its long name. False
 // when a part of it does not exist or cannot be looked at.
 bool longPathName(const std::wstring& path, std::wstring& longPath) {
@@ -52,6 +45,11 @@ std::wstring toLongPath(const std::wstring& path) {
 }
 
 }  // namespace
+
+bool isFullPath(const std::wstring& path) {
+  return (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])) ||
+         (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1]));
+}
 
 std::string toWindows1251Name(const std::string& fileSystemText) {
   return toWindows1251Text(toLongPath(fromAnsi(fileSystemText)));

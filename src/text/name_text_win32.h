@@ -23,3 +23,9 @@ std::wstring fromText(const std::string& text, unsigned codePage);
 
 // An ANSI text (a path that the program holds) for the wide calls.
 std::wstring fromAnsi(const std::string& ansi);
+
+// True for a drive and its root (C:\...) or a UNC path (\\server\share\..., either separator):
+// a name that no current folder completes, and so the only kind that the file system is asked
+// about for its long names. A drive without a root (C:x) and a root without a drive (\x) take the
+// current folder of a drive; they are not full.
+bool isFullPath(const std::wstring& path);

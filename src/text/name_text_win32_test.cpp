@@ -123,6 +123,34 @@ TEST(NameTextWin32, FullPathsAreShownByTheirLongNames) {
   }
 }
 
+// The names that no current folder completes, and only they, are full paths: a drive and its
+// root, and a UNC path of a share on the network, by either separator. A UNC path that did not
+// count would be shown as it was given, short names and all.
+TEST(NameTextWin32, FullPathIsADrivesRootOrAShareOnTheNetwork) {
+  const struct {
+    const wchar_t* path;
+    bool full;
+  } cases[] = {
+      {L"C:\\", true},
+      {L"C:\\x", true},
+      {L"C:/x", true},
+      {L"\\\\server\\share\\x", true},
+      {L"//server/share/x", true},
+      {L"\\\\?\\C:\\x", true},
+      {L"C:", false},
+      {L"C:x", false},
+      {L"\\x", false},
+      {L"/x", false},
+      {L"x", false},
+      {L"x\\y", false},
+      {L"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(fs::path(c.path).string());
+    EXPECT_EQ(isFullPath(c.path), c.full);
+  }
+}
+
 // toExactText in the code pages of several systems: a text that the ANSI calls take back to the
 // name, or none. The bytes of each are those of the code page.
 TEST(NameTextWin32, ExactTextTakesTheCodePageAsGiven) {

@@ -1,0 +1,5 @@
+#include "support/refusal_faults.h"
+
+std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path&, unsigned long, int) {
+  return nullptr;
+}
