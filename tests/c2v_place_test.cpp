@@ -141,7 +141,8 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     std::string waitShown;
     if (c.obstacle == Obstacle::fileHeldOpen) {
       ASSERT_EQ(out.substr(waitAt, waitStart.size()), waitStart) << out;
-      waitShown = out.substr(waitAt, out.find('\n', waitAt) + 1 - waitAt);
+      // Two lines: the held file, then how long the wait may last.
+      waitShown = out.substr(waitAt, out.find('\n', out.find('\n', waitAt) + 1) + 1 - waitAt);
       out.erase(waitAt, waitShown.size());
     }
     const std::string start =
@@ -159,7 +160,7 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     const std::string wait =
         c.obstacle == Obstacle::fileHeldOpen
             ? u8" Файл \"" + c2v + shown[1].str() +
-                  u8"\" занят другой программой (например, антивирусом); ожидание не более 1 с.\n"
+                  u8"\" занят другой программой (например, антивирусом);\n ожидание не более 1 с.\n"
             : "";
     EXPECT_EQ(waitShown, consoleBytes(wait));
     EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + u8"Не открыть на запись файл C2V \"" + c2v +

@@ -87,7 +87,7 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
       << names[0];
   const std::string failure =
       u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
-      u8"\": превышен допустимый размер файла (EFBIG).\n"
+      u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
       u8"Обновление из файла \"u.v2c\" не устанавливалось.\n"
       u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
@@ -123,7 +123,7 @@ TEST_F(Faults, FileSizeLimitMetAfterTheFirstInstallationStopsTheRunWithItRecorde
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
       u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
-      u8"\": превышен допустимый размер файла (EFBIG).\n"
+      u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
       u8"Обновление из файла \"u2.v2c\" не устанавливалось.\n"
       u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
@@ -308,12 +308,12 @@ TEST_F(Faults, AnotherKeyThatAnswersInThePlaceOfTheKeyIsNeverRecordedAsIt) {
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
   const std::string failure =
-      u8"На запрос состояния ответил другой ключ (id=555000111), а не ключ с id=123456789.\n"
+      u8"На запрос состояния ответил другой ключ (id=555000111).\n"
       u8"Установилось ли обновление из файла \"u2.v2c\", неизвестно.\n"
       u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
       c2vPath(names[0]) +
-      u8"\".\nПодключите ключ с id=123456789 (только его) и запустите программу снова:\n"
-      u8"она запишет текущее состояние ключа.\n";
+      u8"\".\nПодключите только ключ с id=123456789\n"
+      u8"и запустите программу снова: она запишет текущее состояние ключа.\n";
   const std::string lines = installed("u1.v2c") + refused("u2.v2c", "HASP Key not found");
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
@@ -466,7 +466,7 @@ TEST_F(Faults, LogUnderALeaseIsWaitedForAndPastTheBoundNamedAsHeld) {
   issue("u.v2c");
   const std::string stateBefore = keyState();
   const std::string wait = u8" Файл \"" + logPath.string() +
-                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"\" занят другой программой (например, антивирусом);\n ожидание не "
                            u8"более ";
   for (const bool letGo : {true, false}) {
     SCOPED_TRACE(letGo ? "let go during the wait" : "held past the bound");
@@ -529,7 +529,8 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
       u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
-      u8"\": ошибка ввода-вывода (EIO).\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"\".\nПричина: ошибка ввода-вывода (EIO).\n"
+      u8"Обновление из файла \"u.v2c\" не устанавливалось.\n"
       u8"Проверьте диск и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
@@ -617,7 +618,7 @@ TEST_F(Faults, UpdateFileHeldByAnotherProgramPastTheBoundIsReported) {
 
   EXPECT_EQ(result.exitCode, 0);
   const std::string wait = u8" Файл \"" + (app_ / "V2C" / "held.v2c").string() +
-                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"\" занят другой программой (например, антивирусом);\n ожидание не "
                            u8"более 1 с.\n";
   const std::string held =
       failureLine("held.v2c", u8"Не удалось прочитать файл: файл занят другой программой (32)") +

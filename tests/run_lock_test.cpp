@@ -147,7 +147,7 @@ TEST_F(EndToEnd, LockFileUnderALeasePastTheBoundEndsTheRunNamingTheHolder) {
   const ProcessResult result = run(options);
 
   const std::string wait = u8" Файл \"" + lock.string() +
-                           u8"\" занят другой программой (например, антивирусом); ожидание не "
+                           u8"\" занят другой программой (например, антивирусом);\n ожидание не "
                            u8"более 1 с.\n";
   const std::string report = u8"Не удалось открыть файл \"" + lock.string() +
                              u8"\":\nон занят другой программой.\n"

@@ -24,7 +24,7 @@ namespace {
 
 // The line of a wait for the file `path`, of at most `seconds`.
 std::string waitLine(const std::string& path, int seconds) {
-  return u8" Файл \"" + path + u8"\" занят другой программой (например, антивирусом); " +
+  return u8" Файл \"" + path + u8"\" занят другой программой (например, антивирусом);\n " +
          u8"ожидание не более " + std::to_string(seconds) + u8" с.\n";
 }
 

@@ -4,8 +4,10 @@
 
 #include <cstddef>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/console_corpus.h"
 
@@ -79,24 +81,116 @@ TEST(Messages, ValuesFillThePlacesInOrder) {
             " Утилита обновления ключа HASP Sentinel.");
 }
 
-// Every line of the program's own texts fits a console window of 80 columns, but for the values
-// that fill it, and shows on every console.
+// The values that fill each message's places in a width check, in order: a value of bounded width
+// at its widest, as the program fills it; a value that the program cannot bound (a path, a file
+// name, a text of the key's or of the parser's) counted as empty, with what it is. A message with
+// places that this table does not name fails the check, so that each new one says how it counts.
+struct Fill {
+  const char* widest;    // empty: counted as empty
+  const char* what;
+};
+const char widestCode[] = "ENOTRECOVERABLE";  // the longest name of an errno value
+const char widestCause[] = "диск доступен только для чтения (ENOTRECOVERABLE)";
+// A real key id is a decimal number of at most 20 digits (file_lists.h).
+const char widestKeyId[] = "18446744073709551615";
+
+const std::map<Message, std::vector<Fill>>& fills() {
+  static const std::map<Message, std::vector<Fill>> table = {
+      {Message::bannerCopyright, {{"", "the maker's name"}}},
+      {Message::bannerVersion, {{"1.00", "the product version"}, {"04.03.2020 ", "the build date"}}},
+      {Message::logName, {{"", "the log's path"}}},
+      {Message::keyIdLine, {{widestKeyId, "the key id"}}},
+      {Message::lockWaiting, {{"60", "the bound in seconds"}}},
+      {Message::lockBusy, {{"60", "the bound in seconds"}}},
+      {Message::lockUnsupported, {{"", "the lock file's path"}}},
+      {Message::lockUnavailable, {{"", "the lock file's path"}}},
+      {Message::lockHeld, {{"", "the lock file's path"}}},
+      {Message::heldFileWait, {{"", "the held file's path"}, {"30", "the bound in seconds"}}},
+      {Message::subdirectoryFailed, {{"C2V", "the folder's name"}}},
+      {Message::v2cIsAFile, {{"", "the path of V2C"}}},
+      {Message::v2cUnreadable, {{"", "the path of V2C"}}},
+      {Message::keyReadFailed, {{"", "the key's status text"}}},
+      {Message::c2vXmlBroken, {{"4294967295", "the position"}, {"", "the parser's wording"}}},
+      {Message::errorNoSpace, {{widestCode, "the system's error"}}},
+      {Message::errorFileTooLarge, {{widestCode, "the system's error"}}},
+      {Message::errorInputOutput, {{widestCode, "the system's error"}}},
+      {Message::errorAccessDenied, {{widestCode, "the system's error"}}},
+      {Message::errorReadOnly, {{widestCode, "the system's error"}}},
+      {Message::errorHeld, {{widestCode, "the system's error"}}},
+      {Message::errorNotFound, {{widestCode, "the system's error"}}},
+      {Message::errorOther, {{widestCode, "the system's error"}}},
+      {Message::errorCause, {{widestCause, "what the system said"}}},
+      {Message::c2vPlaceFailed, {{"", "the C2V file's path"}}},
+      {Message::roomNoSpace, {{"", "the C2V file's path"}, {"", "the update file's name"}}},
+      {Message::roomFailed,
+       {{"", "the C2V file's path"}, {widestCause, "what the system said"},
+        {"", "the update file's name"}}},
+      {Message::installed, {{"", "the update file's name"}}},
+      {Message::installFailed,
+       {{"", "the update file's name"}, {"", "the key's status text or the program's reason"}}},
+      {Message::fileUnreadable, {{widestCause, "what the system said"}}},
+      {Message::recordLine, {{"", "the C2V file's path"}}},
+      {Message::recordWriteFailed, {{"", "the C2V file's path"}}},
+      {Message::recordPlaceFailed, {{"", "the C2V file's path"}}},
+      {Message::recordNotConfirmed, {{"", "the C2V file's path"}}},
+      {Message::recordRefused, {{"", "the C2V file's path"}}},
+      {Message::recordKeptElsewhere, {{"", "the path of the file that holds the state"}}},
+      {Message::keyInstalledWithoutState, {{"", "the update file's name"}}},
+      {Message::keyInstallOutcomeUnknown, {{"", "the update file's name"}}},
+      {Message::keyLastConfirmedState, {{"", "the C2V file's path"}}},
+      {Message::otherKeyAnswered, {{widestKeyId, "the other key's id"}}},
+      {Message::otherKeyAdvice, {{widestKeyId, "the key id"}}},
+      {Message::keyCameBack, {{"", "the update file's name"}}},
+      {Message::noUpdatesForTheKey, {{"", "the path of V2C"}, {widestKeyId, "the key id"}}},
+  };
+  return table;
+}
+
+std::size_t placesIn(const char* text) {
+  std::size_t places = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (c[0] == '{' && c[1] == '}') ++places;
+  }
+  return places;
+}
+
+// Every line of the program's own texts fits a console window of 80 columns as it is printed: each
+// value of bounded width at its widest (a bound in seconds, a key id, what the system said), only
+// the values that the program cannot bound counted as empty, and a failure names which those were.
+// No line holds a sign that code page 866, which a redirected console may use, lacks: ASCII, the
+// Russian letters and "№", but no dash or quotation marks.
 TEST(Messages, LinesFitEveryConsole) {
   for (const MessageEntry& entry : messageTable()) {
-    std::istringstream lines(entry.text);
+    const std::size_t places = placesIn(entry.text);
+    std::vector<Fill> filled;
+    if (places != 0) {
+      const auto found = fills().find(entry.message);
+      if (found == fills().end() || found->second.size() != places) {
+        ADD_FAILURE() << "no fills for the " << places << " places of: " << toUtf8(entry.text);
+        continue;
+      }
+      filled = found->second;
+    }
+    std::string text;
+    std::string emptyOnes;
+    std::size_t place = 0;
+    for (const char* c = entry.text; *c != '\0'; ++c) {
+      if (c[0] == '{' && c[1] == '}') {
+        text += filled[place].widest;
+        if (*filled[place].widest == '\0') {
+          emptyOnes += " {" + std::to_string(place + 1) + "} " + filled[place].what + ";";
+        }
+        ++place;
+        ++c;
+      } else {
+        text += *c;
+      }
+    }
+    std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-      std::string withoutPlaces;
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line.compare(i, 2, "{}") == 0) {
-          ++i;
-        } else {
-          withoutPlaces += line[i];
-        }
-      }
-      EXPECT_LE(withoutPlaces.size(), 80u) << toUtf8(line);
-      // Nothing that code page 866, which a redirected console may use, lacks: ASCII, the
-      // Russian letters and "№", but no dash or quotation marks.
+      EXPECT_LE(line.size(), 80u)
+          << toUtf8(line) << (emptyOnes.empty() ? "" : "\n  counted as empty:" + emptyOnes);
       for (const char c : line) {
         const unsigned char byte = static_cast<unsigned char>(c);
         EXPECT_TRUE(byte < 0x80 || byte >= 0xC0 || byte == 0xA8 || byte == 0xB8 || byte == 0xB9)

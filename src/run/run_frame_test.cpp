@@ -120,12 +120,12 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     noteRunLines(windows1251ToUtf8(console.str()));
 
     const std::string line = " Файл \"" + path +
-                             "\" занят другой программой (например, антивирусом); ожидание не "
+                             "\" занят другой программой (например, антивирусом);\n ожидание не "
                              "более " + c.seconds + " с.\n";
     EXPECT_EQ(console.str(), line);
-    std::string logLine = line;
-    logLine.insert(logLine.size() - 1, "\r");
-    EXPECT_EQ(readBytes(log.path()), c.inTheLog ? logLine : "");
+    std::string logLines;
+    for (const char c : line) logLines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(readBytes(log.path()), c.inTheLog ? logLines : "");
   }
 }
 
@@ -153,7 +153,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
 
   EXPECT_TRUE(clock.pauses.empty());
   EXPECT_EQ(console.str(), " Файл \"" + c2v +
-                               "\" занят другой программой (например, антивирусом); ожидание не "
+                               "\" занят другой программой (например, антивирусом);\n ожидание не "
                                "более 30 с.\n");
   hold.reset();
   EXPECT_EQ(readBytes(log.path()), "");

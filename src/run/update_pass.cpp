@@ -122,7 +122,7 @@ std::string askKeyAgain(const KeyKnowledge& key, const KeyRecord& record,
   }
   if (answeredId != key.keyId) {
     throw unanswered(
-        messageText(Message::otherKeyAnswered, {shownKeyId(answeredId), shownKeyId(key.keyId)}),
+        messageText(Message::otherKeyAnswered, {shownKeyId(answeredId)}),
         messageText(Message::otherKeyAdvice, {shownKeyId(key.keyId)}));
   }
   return info;
