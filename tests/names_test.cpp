@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/console_corpus.h"
 #include "support/end_to_end.h"
 #include "support/file_faults.h"
 
@@ -137,6 +138,49 @@ TEST_F(Names, EveryFileLandsInTheFolderThatHoldsTheRunningFile) {
       if (caseFolder / other != expected) expectUntouched(caseFolder / other);
     }
   }
+}
+
+// POSIX: a program whose folder's path is longer than the system takes as one path (PATH_MAX,
+// 4096 bytes on Linux), started from that folder as ./keyfreshen: neither argument word 0 nor the
+// running file's link (/proc/self/exe) gives a folder that the program can use. The run ends at
+// once, before the log, the working folders or the key, and says what helps.
+TEST_F(Names, ProgramFolderThatCannotBeFoundEndsTheRunAtOnce) {
+  if (isWindowsBuild()) GTEST_SKIP() << "a path longer than POSIX's PATH_MAX";
+  issueInto(app_ / "V2C" / "update.v2c", "7");
+  const std::string stateBefore = keyState();
+  // Twenty folders of 250 letters: 5,020 bytes below the scratch folder, made and entered one
+  // step at a time (no call takes the whole path), the program copied into the last one and
+  // started from there by a relative name. The test's own folder is the current one meanwhile.
+  const std::string level(250, 'd');
+  const fs::path before = fs::current_path();
+  fs::current_path(scratch_.root());
+  for (int i = 0; i < 20; ++i) {
+    fs::create_directory(level);
+    fs::current_path(level);
+  }
+  fs::copy_file(program_, "keyfreshen");
+  ProcessOptions options;
+  options.program = "./keyfreshen";
+  options.workingDirectory = ".";
+  options.environment = {{"LC_ALL", "ru_RU.UTF-8"}, {"SIMKEY_FILE", keyFile_.string()}};
+  options.timeoutSeconds = 60;
+  const ProcessResult result = runProcess(options);
+  fs::current_path(before);
+
+  const std::string report =
+      u8"Не удалось определить папку программы.\nКлюч не изменялся.\n"
+      u8"Скопируйте программу в папку, путь к которой состоит из латинских букв\n"
+      u8"и цифр, и запустите её оттуда.\n";
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(bannerText(shownBuildDate(result.out)) + report + "\r\n\n"));
+  noteRunLines(fromConsoleBytes(result.out));
+  EXPECT_EQ(keyState(), stateBefore);
+  // rm walks a tree of any depth; the scratch folder's own removal would not.
+  ProcessOptions removal;
+  removal.program = "/bin/rm";
+  removal.arguments = {"-rf", level};
+  removal.workingDirectory = scratch_.path();
+  EXPECT_EQ(runProcess(removal).exitCode, 0);
 }
 
 // Windows: the folder C:\...\José\ is spelt C:\...\Jose\ in Windows-1251, which here is a folder

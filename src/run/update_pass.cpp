@@ -66,9 +66,10 @@ struct KeyKnowledge {
   // The key's state as the run's last record should hold it: the update information, then the
   // acknowledgement of the latest successful installation.
   std::string state;
-  // True when an installation after the last acknowledged one reported an error or lost its
-  // acknowledgement: a key that took the update and then reported a failure holds another state
-  // than `state`, so the key is asked again before the last record.
+  // True while the key may hold another state than `state`: from an installation until its new
+  // state is the run's own, and for good after one that reported an error or lost its
+  // acknowledgement (a key may take an update and report a failure all the same), so that the key
+  // is asked again before the last record.
   bool uncertain = false;
   // The update file whose installation answered that the key is no longer there (meansKeyIsGone);
   // empty while none has. No further file is tried after it.
