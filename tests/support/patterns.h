@@ -28,8 +28,9 @@ std::vector<std::vector<std::string>> allMatchGroups(const std::string& text,
                                                      const std::string& pattern);
 
 // The parts of `text` between the matches of `pattern`, as std::sregex_token_iterator gives them
-// with -1: the text before the first match, even when empty, each text between two matches, and
-// the text after the last one unless that is empty; a text without a match is one part, itself.
+// with -1: the text before the first match and each text between two matches, even when empty,
+// and the text after the last one unless that is empty; a text without a match is one part,
+// itself, unless it is empty.
 std::vector<std::string> partsBetweenMatches(const std::string& text, const std::string& pattern);
 
 // `text` as a regular expression that matches it alone.
