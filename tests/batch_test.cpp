@@ -5,11 +5,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -57,10 +57,10 @@ TEST_F(EndToEnd, KeyIdThatCannotNameAFileEndsTheRunBeforeAnyInstall) {
     if (isAscii(c.id)) {
       EXPECT_TRUE(logIs(log(), {keyIdLine(c.id) + keyIdUnusable + "\r\n"}));
     } else {
-      const std::regex anyId(
+      const std::string anyId =
           logHeaderPattern + escapedForRegex(logLines(keyIdStart(""))) + "[^\r\n]+" +
-          escapedForRegex(logLines("\n" + std::string(keyIdUnusable) + "\r\n")));
-      EXPECT_TRUE(std::regex_match(log(), anyId)) << log();
+          escapedForRegex(logLines("\n" + std::string(keyIdUnusable) + "\r\n"));
+      EXPECT_TRUE(matchesWhole(log(), anyId)) << log();
     }
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_TRUE(snapshotNames().empty());

@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
 #include "support/file_faults.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -61,12 +61,12 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
   const std::string start = consoleBytes(consoleStart(result) + failure);
   ASSERT_EQ(result.out.substr(0, start.size()), start);
   const std::string advice = "\n" + std::string(c2vPlaceAdvice);
-  EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                               std::regex(stamp + escapedForRegex(consoleBytes(advice + "\r\n\n")))))
+  EXPECT_TRUE(matchesWhole(result.out.substr(start.size()),
+                           stamp + escapedForRegex(consoleBytes(advice + "\r\n\n"))))
       << result.out;
-  EXPECT_TRUE(std::regex_match(log(), std::regex(logHeaderPattern +
-                                                 escapedForRegex(logLines(keyIdLine() + failure)) +
-                                                 stamp + escapedForRegex(logLines(advice + "\r\n")))))
+  EXPECT_TRUE(matchesWhole(log(), logHeaderPattern +
+                                      escapedForRegex(logLines(keyIdLine() + failure)) + stamp +
+                                      escapedForRegex(logLines(advice + "\r\n"))))
       << log();
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_EQ(readBytes(app_ / "C2V"), "not a folder");
@@ -148,28 +148,25 @@ TEST_F(C2vPlace, NameThatCannotBeReplacedEndsTheRunBeforeTheKeyChanges) {
     const std::string start =
         consoleBytes(consoleStart(result) + u8"Не открыть на запись файл C2V \"" + c2v);
     ASSERT_EQ(out.substr(0, start.size()), start) << out;
-    std::smatch shown;
-    const std::string rest = out.substr(start.size());
-    ASSERT_TRUE(std::regex_match(
-        rest, shown,
-        std::regex("([0-9]{6}-[0-9]{6}\\.C2V)\"" +
-                   escapedForRegex(consoleBytes(u8"\nПричина: " + c.cause +
-                                                u8".\nКлюч не изменялся.\n" + c.advice +
-                                                "\r\n\n")))))
-        << result.out;
+    const std::vector<std::string> shown = wholeMatchGroups(
+        out.substr(start.size()),
+        "([0-9]{6}-[0-9]{6}\\.C2V)\"" +
+            escapedForRegex(consoleBytes(u8"\nПричина: " + c.cause + u8".\nКлюч не изменялся.\n" +
+                                         c.advice + "\r\n\n")));
+    ASSERT_FALSE(shown.empty()) << result.out;
     const std::string wait =
         c.obstacle == Obstacle::fileHeldOpen
-            ? u8" Файл \"" + c2v + shown[1].str() +
+            ? u8" Файл \"" + c2v + shown[1] +
                   u8"\" занят другой программой (например, антивирусом);\n ожидание не более 1 с.\n"
             : "";
     EXPECT_EQ(waitShown, consoleBytes(wait));
     EXPECT_TRUE(logIs(log(), {keyIdLine() + wait + u8"Не открыть на запись файл C2V \"" + c2v +
-                              shown[1].str() + u8"\"\nПричина: " + c.cause +
+                              shown[1] + u8"\"\nПричина: " + c.cause +
                               u8".\nКлюч не изменялся.\n" + c.advice + "\r\n"}));
     // The key is untouched, no file holds a state of it, and the obstacles are as they were.
     EXPECT_EQ(keyState(), stateBefore);
     EXPECT_EQ(snapshotNames(), obstacles);
-    const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1].str()));
+    const fs::path obstacle = app_ / "C2V" / (keyId + ("_" + shown[1]));
     if (c.obstacle == Obstacle::folder) {
       EXPECT_EQ(readBytes(obstacle / "inside"), "x");
     } else {
@@ -225,8 +222,7 @@ TEST_F(C2vPlace, RunRemovesTheTemporaryFilesThatEarlierRunsLeft) {
   // This run's C2V file.
   std::string newest;
   for (const std::string& name : left) {
-    const std::regex stamped("123456789_[0-9]{6}-[0-9]{6}\\.C2V");
-    if (name != earlier && std::regex_match(name, stamped)) {
+    if (name != earlier && matchesWhole(name, "123456789_[0-9]{6}-[0-9]{6}\\.C2V")) {
       newest = name;
     }
   }

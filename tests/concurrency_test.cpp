@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -62,10 +62,9 @@ class Concurrency : public EndToEnd {
     const ProcessResult pilot = run();
     EXPECT_EQ(pilot.exitCode, 0);
     std::vector<std::string> order;
-    static const std::regex reportedFile("\"(u[0-9]+\\.v2c)\"");
     const std::string lines = pilot.out.substr(consoleBytes(consoleStart(pilot)).size());
-    for (std::sregex_iterator it(lines.begin(), lines.end(), reportedFile), end; it != end; ++it) {
-      order.push_back((*it)[1].str());
+    for (const std::vector<std::string>& reported : allMatchGroups(lines, "\"(u[0-9]+\\.v2c)\"")) {
+      order.push_back(reported[1]);
     }
     fs::remove_all(app_ / "C2V");
     fs::remove(app_ / "keyfreshen.log");
@@ -108,13 +107,12 @@ class Concurrency : public EndToEnd {
   // counts the headers. Text before the first header would be a part of its own.
   std::vector<std::string> sortedLogParts(int& headers) const {
     const std::string text = log();
-    static const std::regex header(logHeaderPattern);
-    headers = static_cast<int>(std::distance(
-        std::sregex_iterator(text.begin(), text.end(), header), std::sregex_iterator()));
+    headers = static_cast<int>(allMatchGroups(text, logHeaderPattern).size());
     std::vector<std::string> parts;
-    std::sregex_token_iterator it(text.begin(), text.end(), header, -1), end;
-    for (bool first = true; it != end; ++it, first = false) {
-      if (!first || it->length() > 0) parts.push_back(it->str());
+    bool first = true;
+    for (const std::string& part : partsBetweenMatches(text, logHeaderPattern)) {
+      if (!first || !part.empty()) parts.push_back(part);
+      first = false;
     }
     std::sort(parts.begin(), parts.end());
     return parts;
@@ -123,11 +121,11 @@ class Concurrency : public EndToEnd {
   // The temporary files that a run or the key could have left: neither writes any other name
   // than the C2V files' and the key's own, and the key's lock file.
   std::vector<std::string> strayFiles() const {
-    static const std::regex c2vName("123456789_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V");
+    const std::string c2vName = "123456789_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V";
     std::vector<std::string> stray;
     for (const auto& entry : fs::directory_iterator(app_ / "C2V")) {
       const std::string name = entry.path().filename().string();
-      if (!std::regex_match(name, c2vName)) stray.push_back(name);
+      if (!matchesWhole(name, c2vName)) stray.push_back(name);
     }
     for (const auto& entry : fs::directory_iterator(scratch_.root())) {
       const std::string name = entry.path().filename().string();

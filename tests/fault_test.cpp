@@ -11,7 +11,6 @@
 #include <fstream>
 #include <memory>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "simkey/update_digest.h"
 #include "support/end_to_end.h"
 #include "support/file_faults.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -83,8 +83,7 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
 
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
-  EXPECT_TRUE(std::regex_match(names[0], std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V")))
-      << names[0];
+  EXPECT_TRUE(matchesWhole(names[0], "123456789_[0-9]{6}-[0-9]{6}\\.C2V")) << names[0];
   const std::string failure =
       u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
       u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
@@ -766,8 +765,8 @@ TEST_F(Faults, UpdateOf200MbIsInstalled) {
   const std::string issued = readBytes(big);
   const std::size_t end = issued.rfind("</hasp_info>");
   ASSERT_NE(end, std::string::npos);
-  std::smatch tag;
-  ASSERT_TRUE(std::regex_search(issued, tag, std::regex("tag=\"[0-9a-f]{16}\""))) << issued;
+  const std::vector<std::string> tag = firstMatchGroups(issued, "tag=\"[0-9a-f]{16}\"");
+  ASSERT_FALSE(tag.empty()) << issued;
   const std::uint64_t fillerSize = 200ull << 20;
   {
     std::ofstream out(big, std::ios::binary | std::ios::trunc);
@@ -785,7 +784,7 @@ TEST_F(Faults, UpdateOf200MbIsInstalled) {
                   "\t<haspscope>\n"
                   "\t\t<vendor>\n"
                   "\t\t\t<hasp id=\"123456789\">\n"
-                  "\t\t\t\t<update counter=\"1\" acknowledge=\"yes\" " + tag.str() + ">\n"
+                  "\t\t\t\t<update counter=\"1\" acknowledge=\"yes\" " + tag[0] + ">\n"
                   "\t\t\t\t\t<feature id=\"9\" />\n"
                   "\t\t\t\t</update>\n"
                   "\t\t\t</hasp>\n"

@@ -11,12 +11,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -89,10 +89,8 @@ class ScannerHold : public EndToEnd {
         std::chrono::steady_clock::now() - started);
     held.heldThroughTheRun = watch.waitFor("holding ", 0) && !watch.waitFor("held ", 0);
     holding.join();
-    std::smatch name;
-    if (std::regex_search(held.holder.out, name, std::regex("held ([^\r\n]+)"))) {
-      held.heldName = name[1].str();
-    }
+    const std::vector<std::string> name = firstMatchGroups(held.holder.out, "held ([^\r\n]+)");
+    if (!name.empty()) held.heldName = name[1];
     EXPECT_EQ(held.holder.exitCode, 0) << held.holder.out << held.holder.err;
     EXPECT_FALSE(held.heldName.empty()) << held.holder.out;
     return held;
@@ -171,7 +169,7 @@ TEST_F(ScannerHold, C2vFileHeldPastTheBoundEndsTheRunWithTheStateNamed) {
   const ProcessResult& result = run.program;
   EXPECT_EQ(result.exitCode, 1);
   const std::string name = run.heldName;
-  ASSERT_TRUE(std::regex_match(name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V"))) << name;
+  ASSERT_TRUE(matchesWhole(name, "123456789_[0-9]{6}-[0-9]{6}\\.C2V")) << name;
   const std::string c2v = (app_ / "C2V" / name).string();
   const std::string kept = c2v.substr(0, c2v.size() - 4) + "_1.C2V";
   const std::string failure = u8"Не открыть на запись файл C2V \"" + c2v +
@@ -218,9 +216,7 @@ TEST_F(ScannerHold, TemporaryFileHeldPastTheBoundEndsTheRunNamingItAfterOneWait)
   const ProcessResult& result = run.program;
   EXPECT_EQ(result.exitCode, 1);
   const std::string name = run.heldName;
-  ASSERT_TRUE(std::regex_match(
-      name, std::regex("123456789_[0-9]{6}-[0-9]{6}\\.C2V\\.[0-9a-f]{16}\\.tmp")))
-      << name;
+  ASSERT_TRUE(matchesWhole(name, "123456789_[0-9]{6}-[0-9]{6}\\.C2V\\.[0-9a-f]{16}\\.tmp")) << name;
   const std::string held = (c2vFolder / name).string();
   const std::string c2v = (c2vFolder / name.substr(0, name.find(".C2V") + 4)).string();
   const std::string lines =

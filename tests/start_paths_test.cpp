@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -195,18 +195,18 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
   // The folder "Ключи № 1" in Windows-1251 bytes ("№" is 0xB9), spelt out here rather than made
   // by the helper that makes the expectation below.
   EXPECT_NE(log().find("\xCA\xEB\xFE\xF7\xE8 \xB9 1"), std::string::npos) << log();
-  EXPECT_TRUE(std::regex_match(
-      log(), std::regex(logHeaderPattern +
-                        escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +
-                                                 failureStart)) +
-                        stamp + escapedForRegex(logLines("\n" + std::string(c2vPlaceAdvice) + "\r\n")))))
+  EXPECT_TRUE(matchesWhole(
+      log(), logHeaderPattern +
+                 escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +
+                                          failureStart)) +
+                 stamp + escapedForRegex(logLines("\n" + std::string(c2vPlaceAdvice) + "\r\n"))))
       << log();
   // The run ends before the update: the C2V file's place is made sure of first.
   const std::string consoleStartText = consoleBytes(consoleStart(result) + failureStart);
   ASSERT_EQ(result.out.substr(0, consoleStartText.size()), consoleStartText);
-  EXPECT_TRUE(std::regex_match(result.out.substr(consoleStartText.size()),
-                               std::regex(stamp + escapedForRegex(consoleBytes(
-                                                      "\n" + std::string(c2vPlaceAdvice) + "\r\n\n")))))
+  EXPECT_TRUE(matchesWhole(result.out.substr(consoleStartText.size()),
+                           stamp + escapedForRegex(consoleBytes(
+                                       "\n" + std::string(c2vPlaceAdvice) + "\r\n\n"))))
       << result.out;
   EXPECT_EQ(keyState(), stateBefore);
 }

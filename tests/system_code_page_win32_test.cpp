@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/end_to_end.h"
+#include "support/patterns.h"
 
 namespace fs = std::filesystem;
 
@@ -109,12 +109,12 @@ class SystemCodePage : public EndToEnd {
         consoleText(bannerText(shownBuildDate(result.out)) + logNameText + failure);
     ASSERT_EQ(result.out.substr(0, start.size()), start) << result.out;
     const std::string advice = "\n" + std::string(c2vPlaceAdvice);
-    EXPECT_TRUE(std::regex_match(result.out.substr(start.size()),
-                                 std::regex(stamp + escapedForRegex(consoleText(advice + "\r\n\n")))))
+    EXPECT_TRUE(matchesWhole(result.out.substr(start.size()),
+                             stamp + escapedForRegex(consoleText(advice + "\r\n\n"))))
         << result.out;
-    EXPECT_TRUE(std::regex_match(
-        log(), std::regex(logHeaderPattern + escapedForRegex(logLines(keyIdLine() + failure)) +
-                          stamp + escapedForRegex(logLines(advice + "\r\n")))))
+    EXPECT_TRUE(matchesWhole(log(), logHeaderPattern +
+                                        escapedForRegex(logLines(keyIdLine() + failure)) + stamp +
+                                        escapedForRegex(logLines(advice + "\r\n"))))
         << log();
     EXPECT_EQ(keyState(), stateBefore);
   }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
+#include "support/patterns.h"
 #include "support/test_folder.h"
 
 namespace {
@@ -150,7 +150,7 @@ TEST(SnapshotFileName, NullExtensionAddsNothing) {
 TEST(SnapshotFileName, ClockNameHasTheStampShape) {
   // The clock's value is not checked, only that a stamp of the right form is in place.
   const std::string name = snapshotFileName("C2V", "123", ".C2V");
-  EXPECT_TRUE(std::regex_match(name, std::regex(R"(C2V[/\\]123_\d{6}-\d{6}\.C2V)"))) << name;
+  EXPECT_TRUE(matchesWhole(name, R"(C2V[/\\]123_\d{6}-\d{6}\.C2V)")) << name;
 }
 
 // The key id rule that keeps a C2V file's name inside "C2V" and creatable on both builds.

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "support/confirmation_faults.h"
 #include "support/file_faults.h"
+#include "support/patterns.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -34,8 +34,7 @@ TEST(FileReplacement, TemporaryNamesAreRandomBesideTheFinalName) {
   for (const std::string& name : {first.temporaryPath(), second.temporaryPath()}) {
     ASSERT_EQ(name.size(), target.size() + 1 + 16 + 4) << name;
     EXPECT_EQ(name.substr(0, target.size() + 1), target + ".");
-    EXPECT_TRUE(std::regex_match(name.substr(target.size() + 1), std::regex("[0-9a-f]{16}\\.tmp")))
-        << name;
+    EXPECT_TRUE(matchesWhole(name.substr(target.size() + 1), "[0-9a-f]{16}\\.tmp")) << name;
   }
   EXPECT_NE(first.temporaryPath(), second.temporaryPath());
 

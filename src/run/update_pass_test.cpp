@@ -16,7 +16,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +30,7 @@
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/patterns.h"
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
@@ -114,16 +114,6 @@ const char keyUntouchedCheckTheKey[] =
 const char keyCheckAndRerun[] =
     "Проверьте, что ключ подключён, и запустите программу снова:\n"
     "она запишет текущее состояние ключа.\n";
-
-// `text` as a regular expression that matches it alone.
-std::string escapedForRegex(const std::string& text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
-}
 
 // `message` without its line that names what the system said ("Причина: ..."), which differs
 // from platform to platform; it must have one.
@@ -421,7 +411,7 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
     const std::string message = withoutCause(failure);
     ASSERT_EQ(message.substr(0, start.size()), start) << message;
     const std::string kept = message.substr(start.size(), message.find('"', start.size()) - start.size());
-    EXPECT_TRUE(std::regex_match(kept, std::regex(escapedForRegex(base) + c.holder))) << kept;
+    EXPECT_TRUE(matchesWhole(kept, escapedForRegex(base) + c.holder)) << kept;
     EXPECT_EQ(message, start + kept + "\".\nОтправьте поставщику этот файл.\n");
     EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n");
     EXPECT_NE(logText().find(" Прошло обновление из файла \"1.v2c\"\r\n"), std::string::npos);
@@ -1335,8 +1325,7 @@ TEST_P(UnconfirmedRecord, BeforeAnyInstallationEndsTheRunWithTheKeyUntouched) {
   EXPECT_TRUE(snapshots().empty());
   const std::size_t nameStart = failure.find('"') + 1;
   const std::string record = failure.substr(nameStart, failure.find('"', nameStart) - nameStart);
-  EXPECT_TRUE(std::regex_match(fs::path(record).filename().string(),
-                               std::regex("42_[0-9]{6}-[0-9]{6}\\.C2V")))
+  EXPECT_TRUE(matchesWhole(fs::path(record).filename().string(), "42_[0-9]{6}-[0-9]{6}\\.C2V"))
       << record;
   EXPECT_EQ(fs::path(record).parent_path(), c2v_);
   EXPECT_EQ(failure, "Ошибка записи в файл C2V \"" + record +

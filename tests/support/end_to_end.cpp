@@ -1,7 +1,6 @@
 #include "support/end_to_end.h"
 
 #include <cstdlib>
-#include <regex>
 #include <system_error>
 
 #include "support/console_corpus.h"
@@ -53,16 +52,6 @@ std::string toWindows1251(const std::string& utf8) {
   return result;
 }
 
-std::string escapedForRegex(const std::string& text) {
-  static const std::string special = "\\^$.|?*+()[]{}";
-  std::string result;
-  for (const char c : text) {
-    if (special.find(c) != std::string::npos) result += '\\';
-    result += c;
-  }
-  return result;
-}
-
 std::string bannerText(const std::string& buildDate) {
   return u8" Утилита обновления ключа HASP Sentinel.\n"
          u8" Copyright (c) keyfreshen project\n"
@@ -77,9 +66,9 @@ std::string logNameLine(const fs::path& log) {
 }
 
 std::string shownBuildDate(const std::string& consoleOutput) {
-  std::smatch match;
-  static const std::regex date("[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] ");
-  return std::regex_search(consoleOutput, match, date) ? match.str() : "";
+  const std::vector<std::string> date =
+      firstMatchGroups(consoleOutput, "[0-3][0-9]\\.[01][0-9]\\.20[0-9][0-9] ");
+  return date.empty() ? "" : date[0];
 }
 
 const std::string logHeaderPattern =
@@ -139,7 +128,7 @@ std::string logLines(const std::string& utf8Lines) {
 ::testing::AssertionResult logIs(const std::string& log, const std::vector<std::string>& runs) {
   std::string pattern;
   for (const std::string& lines : runs) pattern += logHeaderPattern + escapedForRegex(logLines(lines));
-  if (std::regex_match(log, std::regex(pattern))) return ::testing::AssertionSuccess();
+  if (matchesWhole(log, pattern)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "log was:\n" << log;
 }
 
@@ -207,8 +196,7 @@ namespace {
 
 // A C2V file's name: anything, "_", the date and the time of day ("yymmdd-HHMMSS"), ".C2V".
 bool isStampedC2vName(const std::string& name) {
-  static const std::regex stamped("^.*_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V$");
-  return std::regex_match(name, stamped);
+  return matchesWhole(name, "^.*_[0-9]{6}-[0-2][0-9][0-5][0-9][0-5][0-9]\\.C2V$");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/patterns.h"
 #include "support/process.h"
 #include "support/test_folder.h"
 
@@ -18,8 +19,6 @@ std::string programPath(const char* variable, const char* built);
 // UTF-8 text as Windows-1251: ASCII, the Russian alphabet, "№" and "—", which is all the tests
 // use.
 std::string toWindows1251(const std::string& utf8);
-
-std::string escapedForRegex(const std::string& text);
 
 // What every run prints before it opens its log, with the build date it shows.
 std::string bannerText(const std::string& buildDate);
