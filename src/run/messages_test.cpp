@@ -13,38 +13,12 @@
 
 namespace {
 
-// Windows-1251 as UTF-8, for the letters and signs that the program's texts use; an empty string
-// for a byte beyond them, so that a text with another sign fails the test that converts it.
+// Windows-1251 as UTF-8; an empty string for a byte beyond the letters and signs that the
+// program's texts use, so that a text with another sign fails the test that converts it.
 std::string toUtf8(const std::string& windows1251) {
-  std::string utf8;
-  for (const char c : windows1251) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    unsigned code = byte;
-    if (byte >= 0xC0) {
-      code = 0x0410 + (byte - 0xC0);  // А..я
-    } else if (byte >= 0x80) {
-      switch (byte) {
-        case 0xA8: code = 0x0401; break;  // Ё
-        case 0xB8: code = 0x0451; break;  // ё
-        case 0x97: code = 0x2014; break;  // —
-        case 0xAB: code = 0x00AB; break;  // «
-        case 0xBB: code = 0x00BB; break;  // »
-        case 0xB9: code = 0x2116; break;  // №
-        default: return "";
-      }
-    }
-    if (code < 0x80) {
-      utf8 += static_cast<char>(code);
-    } else if (code < 0x800) {
-      utf8 += static_cast<char>(0xC0 | (code >> 6));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-      utf8 += static_cast<char>(0xE0 | (code >> 12));
-      utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-      utf8 += static_cast<char>(0x80 | (code & 0x3F));
-    }
-  }
-  return utf8;
+  bool allKnown = true;
+  const std::string utf8 = windows1251ToUtf8(windows1251, &allKnown);
+  return allKnown ? utf8 : "";
 }
 
 // Runs of blanks, tabs and line ends as one blank: the guide wraps and indents its lines.

@@ -66,6 +66,12 @@ std::int32_t answerWith(std::deque<Answer>& answers, char** text) {
   return answer.status;
 }
 
+// The name between the first two double quotes of a report: the file that it names.
+std::string firstQuoted(const std::string& report) {
+  const std::size_t start = report.find('"') + 1;
+  return report.substr(start, report.find('"', start) - start);
+}
+
 }  // namespace
 
 extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char*, const char*, const char*,
@@ -1255,8 +1261,7 @@ TEST_F(UpdatePass, FirstRecordRefusedWithoutAHolderEndsTheRunAtOnceNamingTheCaus
   EXPECT_EQ(fault->struck(), 1);
   EXPECT_TRUE(clock.pauses.empty()) << clock.pauses.size() << " pauses";
   EXPECT_TRUE(words.empty());
-  const std::size_t nameStart = failure.find('"') + 1;
-  const std::string record = failure.substr(nameStart, failure.find('"', nameStart) - nameStart);
+  const std::string record = firstQuoted(failure);
   EXPECT_EQ(fs::path(record).parent_path(), c2v_);
   EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
                          "\"\nПричина: нет доступа (5).\n"
@@ -1323,8 +1328,7 @@ TEST_P(UnconfirmedRecord, BeforeAnyInstallationEndsTheRunWithTheKeyUntouched) {
 
   ASSERT_TRUE(fault->struck());
   EXPECT_TRUE(snapshots().empty());
-  const std::size_t nameStart = failure.find('"') + 1;
-  const std::string record = failure.substr(nameStart, failure.find('"', nameStart) - nameStart);
+  const std::string record = firstQuoted(failure);
   EXPECT_TRUE(matchesWhole(fs::path(record).filename().string(), "42_[0-9]{6}-[0-9]{6}\\.C2V"))
       << record;
   EXPECT_EQ(fs::path(record).parent_path(), c2v_);

@@ -54,7 +54,8 @@ void noteRunLines(const std::string& utf8Text) {
   }
 }
 
-std::string windows1251ToUtf8(const std::string& text) {
+std::string windows1251ToUtf8(const std::string& text, bool* allKnown) {
+  if (allKnown != nullptr) *allKnown = true;
   std::string utf8;
   for (const char c : text) {
     const unsigned char byte = static_cast<unsigned char>(c);
@@ -69,7 +70,10 @@ std::string windows1251ToUtf8(const std::string& text) {
         case 0x97: code = 0x2014; break;  // —
         case 0xAB: code = 0x00AB; break;  // «
         case 0xBB: code = 0x00BB; break;  // »
-        default: code = '?'; break;
+        default:
+          code = '?';
+          if (allKnown != nullptr) *allKnown = false;
+          break;
       }
     }
     if (code < 0x80) {

@@ -13,5 +13,6 @@
 void noteRunLines(const std::string& utf8Text);
 
 // A Windows-1251 text (the program's own, as its messages and the log hold it) in UTF-8, for
-// noteRunLines.
-std::string windows1251ToUtf8(const std::string& text);
+// noteRunLines: the letters and signs that the program's texts use; '?' for any other byte above
+// 127, and false in *allKnown (where given) when there was one.
+std::string windows1251ToUtf8(const std::string& text, bool* allKnown = nullptr);

@@ -83,6 +83,16 @@ std::wstring wideText(const std::string& text, UINT codePage) {
   return wide;
 }
 
+std::string narrowText(const std::wstring& wide, UINT codePage) {
+  if (wide.empty()) return std::string();
+  const int length = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+                                         nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), text.data(), length,
+                      nullptr, nullptr);
+  return text;
+}
+
 std::string readAll(HANDLE pipe, OutputWatch* watch) {
   std::string data;
   char buffer[65536];
@@ -225,47 +235,17 @@ std::string consoleBytes(const std::string& utf8Text) {
     if (c == '\n') withCrLf += '\r';
     withCrLf += c;
   }
-  if (withCrLf.empty()) return withCrLf;
-  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, withCrLf.data(),
-                                             static_cast<int>(withCrLf.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, withCrLf.data(), static_cast<int>(withCrLf.size()), wide.data(),
-                      wideLength);
-  const int length =
-      WideCharToMultiByte(866, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string oem(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(866, 0, wide.data(), wideLength, oem.data(), length, nullptr, nullptr);
-  return oem;
+  return narrowText(wideText(withCrLf, CP_UTF8), 866);
 }
 
 bool readableAtOnce(const std::string&) { return true; }
 
 std::string fromConsoleBytes(const std::string& consoleOutput) {
-  if (consoleOutput.empty()) return consoleOutput;
-  const int wideLength = MultiByteToWideChar(866, 0, consoleOutput.data(),
-                                             static_cast<int>(consoleOutput.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(866, 0, consoleOutput.data(), static_cast<int>(consoleOutput.size()),
-                      wide.data(), wideLength);
-  const int length =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, utf8.data(), length, nullptr, nullptr);
-  return utf8;
+  return narrowText(wideText(consoleOutput, 866), CP_UTF8);
 }
 
 std::string ansiText(const std::string& utf8Text) {
-  if (utf8Text.empty()) return utf8Text;
-  const int wideLength = MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(),
-                                             static_cast<int>(utf8Text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(wideLength), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8Text.data(), static_cast<int>(utf8Text.size()), wide.data(),
-                      wideLength);
-  const int length =
-      WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(length), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), wideLength, ansi.data(), length, nullptr, nullptr);
-  return ansi;
+  return narrowText(wideText(utf8Text, CP_UTF8), CP_ACP);
 }
 
 namespace {
