@@ -20,15 +20,9 @@ HeldFileWaiting& processWaiting() {
   return waiting;
 }
 
-// The end of the innermost span, in the time of the setting's clock; none while no span lives.
-struct SpanEnd {
-  bool set = false;
-  std::chrono::milliseconds at{0};
-};
-
-SpanEnd& spanEnd() {
-  static SpanEnd end;
-  return end;
+HeldFileWaitAllowance*& innermostAllowance() {
+  static HeldFileWaitAllowance* allowance = nullptr;
+  return allowance;
 }
 
 WaitClock& clockOf(const HeldFileWaiting& waiting) {
@@ -43,18 +37,20 @@ ScopedHeldFileWaiting::ScopedHeldFileWaiting(HeldFileWaiting waiting)
 
 ScopedHeldFileWaiting::~ScopedHeldFileWaiting() { processWaiting() = std::move(previous_); }
 
-HeldFileWaitSpan::HeldFileWaitSpan(int bounds)
-    : hadEnd_(spanEnd().set), previousEnd_(spanEnd().at) {
-  const HeldFileWaiting& waiting = processWaiting();
-  const std::chrono::milliseconds end = clockOf(waiting).now() + bounds * waiting.bound;
-  if (!hadEnd_ || end < previousEnd_) spanEnd().at = end;
-  spanEnd().set = true;
+const HeldFileWaiting& heldFileWaiting() { return processWaiting(); }
+
+HeldFileWaitAllowance::HeldFileWaitAllowance(int bounds)
+    : left_(bounds * processWaiting().bound), outer_(innermostAllowance()) {
+  innermostAllowance() = this;
 }
 
-HeldFileWaitSpan::~HeldFileWaitSpan() {
-  spanEnd().set = hadEnd_;
-  spanEnd().at = previousEnd_;
+HeldFileWaitAllowance::~HeldFileWaitAllowance() { innermostAllowance() = outer_; }
+
+std::chrono::milliseconds HeldFileWaitAllowance::left() const {
+  return std::max(left_, std::chrono::milliseconds(0));
 }
+
+HeldFileWaitAllowance* HeldFileWaitAllowance::innermost() { return innermostAllowance(); }
 
 HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
                          const std::function<std::string()>& heldPath) {
@@ -65,8 +61,9 @@ HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
   WaitClock& clock = clockOf(waiting);
   const std::chrono::milliseconds start = clock.now();
   std::chrono::milliseconds bound = waiting.bound;
-  if (spanEnd().set) {
-    bound = std::min(bound, std::max(spanEnd().at - start, std::chrono::milliseconds(0)));
+  for (const HeldFileWaitAllowance* allowance = HeldFileWaitAllowance::innermost(); allowance;
+       allowance = allowance->outer()) {
+    bound = std::min(bound, allowance->left());
   }
   std::chrono::milliseconds pause = firstHeldFilePause;
   bool told = false;
@@ -81,6 +78,13 @@ HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
     clock.sleepFor(std::min(pause, bound - waited));
     pause = std::min(2 * pause, longestHeldFilePause);
     outcome = attempt();
+  }
+  // The time from the first try's answer to the last try's: the wait, and nothing of the work
+  // around it.
+  const std::chrono::milliseconds waited = clock.now() - start;
+  for (HeldFileWaitAllowance* allowance = HeldFileWaitAllowance::innermost(); allowance;
+       allowance = allowance->outer()) {
+    allowance->spend(waited);
   }
   return outcome;
 }

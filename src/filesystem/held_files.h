@@ -60,23 +60,6 @@ class ScopedHeldFileWaiting {
   HeldFileWaiting previous_;
 };
 
-// Makes every wait for a held file that comes while the object lives end no later than `bounds`
-// times the process's bound from now, in all: one bound for a step made of several operations
-// (storing one record: its temporary file, the rename, other names), a few for a whole run. The
-// end of an enclosing span stands where it comes sooner. Once the span is spent, an operation
-// tries once and does not wait.
-class HeldFileWaitSpan {
- public:
-  explicit HeldFileWaitSpan(int bounds);
-  ~HeldFileWaitSpan();
-  HeldFileWaitSpan(const HeldFileWaitSpan&) = delete;
-  HeldFileWaitSpan& operator=(const HeldFileWaitSpan&) = delete;
-
- private:
-  bool hadEnd_;
-  std::chrono::milliseconds previousEnd_;
-};
-
 // What one try of an operation came to.
 enum class HeldFileTry {
   done,
@@ -84,9 +67,42 @@ enum class HeldFileTry {
   failed,  // nothing that waiting mends
 };
 
+// Bounds how long all the waits for held files that come while the object lives may last
+// together: `bounds` times the process's bound of the moment it is made, counted in the time
+// actually spent waiting (the work between the waits, and any other wait, spend none of it). One
+// bound for a step made of several operations (storing one record: its temporary file, the rename,
+// other names), a few for a whole run. Allowances nest: a wait spends from each of them, and lasts
+// no longer than the least that is left of any. Once one is spent, an operation tries once and
+// does not wait.
+class HeldFileWaitAllowance {
+ public:
+  explicit HeldFileWaitAllowance(int bounds);
+  ~HeldFileWaitAllowance();
+  HeldFileWaitAllowance(const HeldFileWaitAllowance&) = delete;
+  HeldFileWaitAllowance& operator=(const HeldFileWaitAllowance&) = delete;
+
+  // What is left of it; zero once it is spent.
+  std::chrono::milliseconds left() const;
+
+  // The innermost allowance that lives now, and the one it lives in; null where there is none.
+  static HeldFileWaitAllowance* innermost();
+  HeldFileWaitAllowance* outer() const { return outer_; }
+
+  // Takes `waited` off what is left.
+  void spend(std::chrono::milliseconds waited) { left_ -= waited; }
+
+ private:
+  std::chrono::milliseconds left_;
+  HeldFileWaitAllowance* outer_;
+};
+
+// The process's setting as it stands, for a caller that sets one alike but for a detail.
+const HeldFileWaiting& heldFileWaiting();
+
 // Makes the first try of `attempt` and, while it answers `held`, tries again after each pause as
-// the process's setting says, until it answers otherwise or the bound, or the end of a span, is
-// reached (a last try comes then). Returns the last answer: `held` when the file was still held.
+// the process's setting says, until it answers otherwise or the bound, or what is left of an
+// allowance (HeldFileWaitAllowance), is reached (a last try comes then); the time it waited is
+// spent from every allowance. Returns the last answer: `held` when the file was still held.
 // `heldPath` names the held file for the word to the user; it is asked only when the word is
 // given.
 HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,

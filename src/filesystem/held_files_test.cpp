@@ -221,9 +221,9 @@ TEST(HeldFileWaiting, NothingWaitsWithoutASettingAndASettingEndsWithItsObject) {
 // A step made of several operations (storing one record: its temporary file, the rename, the
 // other names) waits one bound in all: a holder that outlasts the bound costs the first operation
 // the whole bound and each later one a single try, with no pause and no word. A wait within the
-// span tells the user how long it may still last. Once the span ends, each operation has its own
-// bound again.
-TEST(HeldFileWaitSpan, OperationsWithinASpanWaitOneBoundInAll) {
+// allowance tells the user how long it may still last. Once the allowance ends, each operation has
+// its own bound again.
+TEST(HeldFileWaitAllowance, OperationsWithinAnAllowanceWaitOneBoundInAll) {
   TestClock clock;
   HeldFileWaiting waiting;
   waiting.bound = 1000ms;
@@ -240,16 +240,18 @@ TEST(HeldFileWaitSpan, OperationsWithinASpanWaitOneBoundInAll) {
     return [tries, count = 0]() mutable { return ++count > tries ? HeldFileTry::done : HeldFileTry::held; };
   };
   {
-    const HeldFileWaitSpan span(1);
+    const HeldFileWaitAllowance allowance(1);
     // 60 ms of the bound go to an operation that the holder lets go after two pauses; the next
     // one may wait the 940 ms that are left, and its word says so.
     EXPECT_EQ(tryWhileHeld(heldFor(2), path), HeldFileTry::done);
     EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40}));
+    EXPECT_EQ(allowance.left().count(), 940);
     clock.pauses.clear();
     EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
     EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 320}));
     EXPECT_EQ(shownBounds, (std::vector<long long>{940}));
-    // The span is spent: every further operation is tried once.
+    EXPECT_EQ(allowance.left().count(), 0);
+    // The allowance is spent: every further operation is tried once.
     clock.pauses.clear();
     for (int operation = 0; operation < 9; ++operation) {
       EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
@@ -261,10 +263,10 @@ TEST(HeldFileWaitSpan, OperationsWithinASpanWaitOneBoundInAll) {
   EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 380}));
 }
 
-// A span within another ends by the sooner end, its own or the outer one's: a record's bound inside
-// a run that has time left waits the record's bound; inside a run whose bounds are spent it waits
-// nothing. The outer span's end is back when the inner one ends.
-TEST(HeldFileWaitSpan, SpanWithinAnotherEndsByTheSoonerEnd) {
+// A run's allowance is spent by waiting alone: the time that passes in the run's own work, or in
+// a wait of another kind (for another run's lock), spends none of it. A record's allowance within
+// the run's waits what is left of either, the less, and what it waits is spent from both.
+TEST(HeldFileWaitAllowance, OnlyTheTimeSpentWaitingIsSpentFromNestedAllowances) {
   TestClock clock;
   HeldFileWaiting waiting;
   waiting.bound = 1000ms;
@@ -272,21 +274,46 @@ TEST(HeldFileWaitSpan, SpanWithinAnotherEndsByTheSoonerEnd) {
   const ScopedHeldFileWaiting setting(waiting);
   const auto path = [] { return std::string("x"); };
   const auto alwaysHeld = [] { return HeldFileTry::held; };
+  const auto heldFor = [](int tries) {
+    return [tries, count = 0]() mutable { return ++count > tries ? HeldFileTry::done : HeldFileTry::held; };
+  };
   const std::vector<long long> wholeBound = {20, 40, 80, 160, 320, 380};
-  const HeldFileWaitSpan run(4);  // ends at 4,000 ms
-  clock.advance(2000ms);
+  const HeldFileWaitAllowance run(4);
+  // Nine seconds behind another run's lock, or in slow work: the run may still wait 4,000 ms.
+  clock.advance(9000ms);
+  EXPECT_EQ(run.left().count(), 4000);
   {
-    const HeldFileWaitSpan record(1);  // ends at 3,000 ms, before the run
-    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    const HeldFileWaitAllowance record(1);
     EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
     EXPECT_EQ(clock.pauses, wholeBound);
+    clock.pauses.clear();
+    // The record's bound is spent, not the run's.
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_TRUE(clock.pauses.empty());
+    EXPECT_EQ(record.left().count(), 0);
   }
-  // The run's own end again: the 1,000 ms that are left of it.
-  clock.pauses.clear();
+  EXPECT_EQ(run.left().count(), 3000);
+  clock.advance(5000ms);
   EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
   EXPECT_EQ(clock.pauses, wholeBound);
   {
-    const HeldFileWaitSpan record(1);  // would end at 5,000 ms; the run ends now
+    const HeldFileWaitAllowance record(1);
+    clock.pauses.clear();
+    EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+    EXPECT_EQ(clock.pauses, wholeBound);
+  }
+  EXPECT_EQ(run.left().count(), 1000);
+  // A holder that lets go after two pauses costs 60 ms; 940 ms are left for the next wait.
+  clock.pauses.clear();
+  EXPECT_EQ(tryWhileHeld(heldFor(2), path), HeldFileTry::done);
+  EXPECT_EQ(run.left().count(), 940);
+  clock.pauses.clear();
+  EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
+  EXPECT_EQ(clock.pauses, (std::vector<long long>{20, 40, 80, 160, 320, 320}));
+  EXPECT_EQ(run.left().count(), 0);
+  {
+    // The run's allowance is spent: a record's own bound waits nothing.
+    const HeldFileWaitAllowance record(1);
     clock.pauses.clear();
     EXPECT_EQ(tryWhileHeld(alwaysHeld, path), HeldFileTry::held);
     EXPECT_TRUE(clock.pauses.empty());

@@ -35,11 +35,17 @@ bool OutputFile::open(const char* mode) {
 }
 
 std::size_t OutputFile::write(const void* data, std::size_t count) {
+  writeError_ = SystemError();
   if (!stream_) {
     openStream();
-    if (!stream_) return 0;
+    if (!stream_) {
+      writeError_ = openError_;
+      // An opening refused without a word from the system still stored nothing.
+      if (writeError_.kind == SystemError::Kind::none) writeError_.kind = SystemError::Kind::other;
+      return 0;
+    }
   }
-  const std::size_t written = writeBytes(stream_, mode_, data, count);
+  const std::size_t written = writeBytes(stream_, mode_, data, count, writeError_);
   // The count is the block write's: closing's result is not looked at, so an error that shows
   // only when buffered data is flushed at closing goes unreported.
   close();

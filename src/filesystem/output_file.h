@@ -40,6 +40,10 @@ class OutputFile {
   // (held_files.h); kind none after an opening that succeeded.
   const SystemError& openError() const { return openError_; }
 
+  // Why the last write did not store all its bytes: the opening's error where the file could not
+  // be opened, else the write's; kind none after a write that stored them all.
+  const SystemError& writeError() const { return writeError_; }
+
  private:
   // Opens `path_` with `mode_`, unbuffered; `stream_` stays null when that fails.
   void openStream();
@@ -56,12 +60,13 @@ class OutputFile {
   // library stores them: in text mode (a mode without 'b') each line feed becomes CR LF, done
   // by hand where the library has no text mode and stored there in one system write, so that
   // two processes appending at once cannot interleave their texts. Returns the number of data
-  // bytes written.
+  // bytes written; where that falls short, `error` says why.
   static std::size_t writeBytes(std::FILE* stream, const std::string& mode, const void* data,
-                                std::size_t count);
+                                std::size_t count, SystemError& error);
 
   std::string path_;
   std::FILE* stream_ = nullptr;
   std::string mode_;
   SystemError openError_;
+  SystemError writeError_;
 };

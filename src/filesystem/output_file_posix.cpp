@@ -16,13 +16,21 @@
 
 namespace {
 
-// One write of all the bytes; the count that reached the file, 0 after an error.
-std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count) {
-  ssize_t written = 0;
-  do {
-    written = ::write(fileno(stream), bytes, count);
-  } while (written < 0 && errno == EINTR);
-  return written < 0 ? 0 : static_cast<std::size_t>(written);
+// One write of all the bytes, and further ones only for what a write left (a disk that filled in
+// the middle of it); the count that reached the file, with `error` set where it falls short.
+std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count, SystemError& error) {
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t written = ::write(fileno(stream), bytes + done, count - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      // A file that takes nothing and says no more.
+      error = describeSystemError(written == 0 ? EIO : errno);
+      break;
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return done;
 }
 
 }  // namespace
@@ -70,16 +78,18 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
 }
 
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string& mode, const void* data,
-                                   std::size_t count) {
+                                   std::size_t count, SystemError& error) {
   const char* bytes = static_cast<const char*>(data);
-  if (mode.find('b') != std::string::npos || count == 0) return writeOnce(stream, bytes, count);
+  if (mode.find('b') != std::string::npos || count == 0) {
+    return writeOnce(stream, bytes, count, error);
+  }
   std::string stored;
   stored.reserve(count + count / 16);
   for (std::size_t i = 0; i < count; ++i) {
     if (bytes[i] == '\n') stored += '\r';
     stored += bytes[i];
   }
-  const std::size_t written = writeOnce(stream, stored.data(), stored.size());
+  const std::size_t written = writeOnce(stream, stored.data(), stored.size(), error);
   if (written == stored.size()) return count;
 
   // A short write counts the data bytes whose stored form reached the file whole, as a text-mode

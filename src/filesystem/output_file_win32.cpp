@@ -6,9 +6,16 @@
 
 #include "filesystem/held_files_win32.h"
 
+// The C runtime keeps the system's error of a failed write in _doserrno.
 std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string&, const void* data,
-                                   std::size_t count) {
-  return std::fwrite(data, 1, count, stream);
+                                   std::size_t count, SystemError& error) {
+  _doserrno = 0;
+  const std::size_t written = std::fwrite(data, 1, count, stream);
+  if (written < count) {
+    error = describeSystemError(_doserrno != 0 ? static_cast<long>(_doserrno)
+                                               : static_cast<long>(ERROR_WRITE_FAULT));
+  }
+  return written;
 }
 
 // Windows keeps no FIFO or device among the entries of a folder: the C runtime opens a plain
