@@ -47,7 +47,8 @@ class C2vPlace : public EndToEnd {
 };
 
 // A "C2V" that cannot take the C2V file: the run ends after naming it, before any update is
-// installed, with the message of a C2V file that cannot be opened. The key keeps its state.
+// installed, with the message of a C2V file that cannot be opened and a line that names the plain
+// file in the folder's place. The key keeps its state.
 TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
   writeBytes(app_ / "C2V", "not a folder");
   issue("update1.v2c");
@@ -60,7 +61,7 @@ TEST_F(C2vPlace, PlainFileNamedC2vEndsTheRunBeforeAnyInstallation) {
   const std::string stamp = "[0-9]{6}-[0-9]{6}\\.C2V\"";
   const std::string start = consoleBytes(consoleStart(result) + failure);
   ASSERT_EQ(result.out.substr(0, start.size()), start);
-  const std::string advice = "\n" + std::string(c2vPlaceAdvice);
+  const std::string advice = "\n" + c2vIsAFileAdvice((app_ / "C2V").string());
   EXPECT_TRUE(matchesWhole(result.out.substr(start.size()),
                            stamp + escapedForRegex(consoleBytes(advice + "\r\n\n"))))
       << result.out;

@@ -67,9 +67,12 @@ TEST_F(EndToEnd, MatchingUpdateIsInstalledReportedAndItsAcknowledgementStored) {
   EXPECT_EQ(names[0].rfind("123456789_", 0), 0u) << names[0];
 }
 
-// Entries of "V2C" that are not updates for this key are passed over without a word: the run
-// ends as it would with an empty folder, with one line that no update was for the key.
-TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
+// Entries of "V2C" that are not updates for this key are not installed: the run ends as it would
+// with an empty folder, with one line that no update was for the key. Files for other keys, which
+// a shared folder holds, pass without a word; files that hold no update of any key are named after
+// that line, since an update for this key cut short in transfer (its first 200 bytes, the key id
+// in them) is among them and is to be asked for again.
+TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyAreNotInstalledAndTheBrokenOnesNamed) {
   const fs::path otherKey = scratch_ / "other.xml";
   simkey({"create", otherKey.string(), "--id", "987654321"});
   const fs::path caseKey = scratch_ / "case.xml";
@@ -77,6 +80,11 @@ TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
   simkey({"create", keyFile_.string(), "--id", "abc", "--force"});
   issue("foreign.v2c", {}, otherKey);
   issue("other-case.v2c", {}, caseKey);
+  issue("cut.v2c");
+  const std::string whole = readBytes(app_ / "V2C" / "cut.v2c");
+  ASSERT_GT(whole.size(), 200u);
+  ASSERT_NE(whole.substr(0, 200).find("id=\"abc\""), std::string::npos);
+  writeBytes(app_ / "V2C" / "cut.v2c", whole.substr(0, 200));
   writeBytes(app_ / "V2C" / "broken.v2c", "<hasp_info><haspscope><vendor><hasp id=\"abc\">");
   writeBytes(app_ / "V2C" / "empty.v2c", "");
   writeBytes(app_ / "V2C" / "binary.bin", std::string("\x00\x01\xff\xfe<\x00", 6));
@@ -89,10 +97,14 @@ TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyArePassedOverSilently) {
 
   const ProcessResult result = run();
 
+  const std::string named = u8" Файлы, в которых не найдено обновление ключа (5):\n"
+                            u8"   binary.bin\n   broken.v2c\n   cut.v2c\n   empty.v2c\n"
+                            u8"   no-vendor.xml\n";
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + noUpdatesLine("abc") + recordLine()));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + noUpdatesLine("abc") + named + recordLine()));
   EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=abc\n" + noUpdatesLine("abc") +
-                            recordLine()}));
+                            named + recordLine()}));
   EXPECT_EQ(onlySnapshot(), stateBefore);
   EXPECT_EQ(keyState(), stateBefore);
 }

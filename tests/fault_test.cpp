@@ -85,9 +85,9 @@ TEST_F(Faults, FileSizeLimitStopsTheRunBeforeTheInstallationWhoseRecordWouldNotF
   ASSERT_EQ(names.size(), 1u);
   EXPECT_TRUE(matchesWhole(names[0], "123456789_[0-9]{6}-[0-9]{6}\\.C2V")) << names[0];
   const std::string failure =
-      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"Не удалось выделить место для следующей записи состояния ключа в файл C2V\n\"" + c2vPath(names[0]) +
       u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
-      u8"Обновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Файл \"u.v2c\" не устанавливался.\n"
       u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));
@@ -121,9 +121,9 @@ TEST_F(Faults, FileSizeLimitMetAfterTheFirstInstallationStopsTheRunWithItRecorde
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
-      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"Не удалось выделить место для следующей записи состояния ключа в файл C2V\n\"" + c2vPath(names[0]) +
       u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
-      u8"Обновление из файла \"u2.v2c\" не устанавливалось.\n"
+      u8"Файл \"u2.v2c\" не устанавливался.\n"
       u8"Снимите ограничение на размер файлов и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   // The file that holds the key's state is named before the failure.
@@ -190,7 +190,7 @@ TEST_F(Faults, KeyPulledOutDuringTheRunEndsItWithTheRecordOfItsLastConfirmedStat
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
       u8"Ошибка чтения данных с ключа -HASP Key not found\n"
-      u8"Установилось ли обновление из файла \"u2.v2c\", неизвестно.\n"
+      u8"Неизвестно, установилось ли обновление\nиз файла \"u2.v2c\".\n"
       u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
       c2vPath(names[0]) +
       u8"\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
@@ -203,9 +203,10 @@ TEST_F(Faults, KeyPulledOutDuringTheRunEndsItWithTheRecordOfItsLastConfirmedStat
 }
 
 // Ctrl+C during the installation of the only update for the key, with files for another key and a
-// broken one after it: nothing was left for this key, and the run says so rather than asking for
-// another run to install the rest.
-TEST_F(Faults, CtrlCWhenOnlyOtherKeysFilesAreLeftSaysThatNothingWasLeft) {
+// broken one after it: nothing was left for this key, so the run ends as one that went through
+// every file, its exit code that of a run that reached its end, with a line that the request came
+// and that every update for the key is installed.
+TEST_F(Faults, CtrlCWhenOnlyOtherKeysFilesAreLeftEndsTheRunAsOneThatReachedItsEnd) {
   if (!interruptionReachesThePrograms()) {
     GTEST_SKIP() << "the test program cannot send the program a Ctrl+C here";
   }
@@ -220,11 +221,12 @@ TEST_F(Faults, CtrlCWhenOnlyOtherKeysFilesAreLeftSaysThatNothingWasLeft) {
 
   const ProcessResult result = run(options);
 
-  const std::string report = u8"Работа программы прервана; все файлы обновления уже обработаны.\n";
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") + recordLine() +
-                                     endedBy(report)));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + recordLine() + report + "\r\n"}));
+  const std::string stop =
+      u8" Работа программы прервана; все файлы обновления для ключа установлены.\n";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + installed("u1.v2c") + stop + recordLine()));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u1.v2c") + stop + recordLine()}));
   EXPECT_EQ(onlySnapshot(), keyState());
 }
 
@@ -241,7 +243,7 @@ TEST_F(Faults, KeyPulledOutAndPutBackHasItsStateRecorded) {
   const ProcessResult result = run(options);
 
   const std::string failure =
-      u8"Связь с ключом прерывалась во время установки из файла \"u2.v2c\".\n"
+      u8"Связь с ключом прерывалась во время установки\nиз файла \"u2.v2c\".\n"
       u8"Остальные файлы обновления не устанавливались.\n"
       u8"Запустите программу снова: она установит то, что не установилось.\n";
   const std::string lines =
@@ -271,7 +273,7 @@ TEST_F(Faults, KeyPulledOutDuringTheLastFileAndPutBackEndsTheRunAsOnAnyOther) {
   const ProcessResult result = run(options);
 
   const std::string failure =
-      u8"Связь с ключом прерывалась во время установки из файла \"u2.v2c\".\n"
+      u8"Связь с ключом прерывалась во время установки\nиз файла \"u2.v2c\".\n"
       u8"Запустите программу снова: она установит то, что не установилось.\n";
   const std::string lines =
       installed("u1.v2c") + refused("u2.v2c", "HASP Key not found") + recordLine();
@@ -308,7 +310,7 @@ TEST_F(Faults, AnotherKeyThatAnswersInThePlaceOfTheKeyIsNeverRecordedAsIt) {
   EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
   const std::string failure =
       u8"На запрос состояния ответил другой ключ (id=555000111).\n"
-      u8"Установилось ли обновление из файла \"u2.v2c\", неизвестно.\n"
+      u8"Неизвестно, установилось ли обновление\nиз файла \"u2.v2c\".\n"
       u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
       c2vPath(names[0]) +
       u8"\".\nПодключите только ключ с id=123456789\n"
@@ -390,9 +392,10 @@ TEST_F(Faults, RecordThatTheDiskRefusesAfterItsRoomNamesTheError) {
 }
 
 // The log is opened and then takes no line: it has grown past the file-size limit, so every
-// append fails (SIGXFSZ is ignored, so the write fails rather than ending the program). The run
-// does its job all the same, and the log stays as it was.
-TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
+// append fails (SIGXFSZ is ignored, so the write fails rather than ending the program), as with a
+// disk full from the start. The console says once that the log takes no lines of this run, with
+// the cause, and the run does its job all the same; the log stays as it was.
+TEST_F(Faults, LogThatTakesNoLinesIsSaidOnceAndLeavesTheRunToDoItsJob) {
   if (!fileSizeLimitSupported()) GTEST_SKIP() << "no file-size limit for a process here";
   const std::string earlierLog(1200000, 'x');
   writeBytes(app_ / "keyfreshen.log", earlierLog);
@@ -404,8 +407,12 @@ TEST_F(Faults, LogThatTakesNoLinesLeavesTheRunToDoItsJob) {
 
   const ProcessResult result = run(options);
 
+  const std::string word = u8"Не удалось дописать журнал \"" + (app_ / "keyfreshen.log").string() +
+                           u8"\".\nПричина: превышен допустимый размер файла (EFBIG).\n"
+                           u8"Следующие сообщения этого запуска выводятся только на экран.\n";
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u.v2c") + recordLine()));
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + word + installed("u.v2c") + recordLine()));
   EXPECT_EQ(readBytes(app_ / "keyfreshen.log"), earlierLog);
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
@@ -527,9 +534,9 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
-      u8"Не удалось выделить место для файла C2V \"" + c2vPath(names[0]) +
+      u8"Не удалось выделить место для следующей записи состояния ключа в файл C2V\n\"" + c2vPath(names[0]) +
       u8"\".\nПричина: ошибка ввода-вывода (EIO).\n"
-      u8"Обновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Файл \"u.v2c\" не устанавливался.\n"
       u8"Проверьте диск и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + endedBy(failure)));

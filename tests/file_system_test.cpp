@@ -82,8 +82,8 @@ TEST_F(FileSystems, DiskWithoutRoomForTheNextTemporaryFileStopsTheRunBeforeTheIn
   const std::vector<std::string> names = snapshotNames();
   ASSERT_EQ(names.size(), 1u);
   const std::string failure =
-      u8"Не хватает места для файла C2V \"" + (app_ / "C2V" / names[0]).string() +
-      u8"\".\nОбновление из файла \"u.v2c\" не устанавливалось.\n"
+      u8"Не хватает места для следующей записи состояния ключа в файл C2V\n\"" + (app_ / "C2V" / names[0]).string() +
+      u8"\".\nФайл \"u.v2c\" не устанавливался.\n"
       u8"Освободите место на диске и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + recordLine() + failure + "\r\n\n"));

@@ -192,6 +192,7 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
   EXPECT_EQ(result.exitCode, 1);
   const std::string failureStart = u8"Не открыть на запись файл C2V \"" + c2vFolderText() + keyId + "_";
   const std::string stamp = "[0-9]{6}-[0-9]{6}\\.C2V\"";
+  const std::string advice = c2vIsAFileAdvice((app_ / "C2V").u8string());
   // The folder "Ключи № 1" in Windows-1251 bytes ("№" is 0xB9), spelt out here rather than made
   // by the helper that makes the expectation below.
   EXPECT_NE(log().find("\xCA\xEB\xFE\xF7\xE8 \xB9 1"), std::string::npos) << log();
@@ -199,14 +200,13 @@ TEST_F(RussianNames, C2vFailureNamesTheFolderInWindows1251) {
       log(), logHeaderPattern +
                  escapedForRegex(logLines(u8" Ищется обновление для ключа с id=123456789\n" +
                                           failureStart)) +
-                 stamp + escapedForRegex(logLines("\n" + std::string(c2vPlaceAdvice) + "\r\n"))))
+                 stamp + escapedForRegex(logLines("\n" + advice + "\r\n"))))
       << log();
   // The run ends before the update: the C2V file's place is made sure of first.
   const std::string consoleStartText = consoleBytes(consoleStart(result) + failureStart);
   ASSERT_EQ(result.out.substr(0, consoleStartText.size()), consoleStartText);
   EXPECT_TRUE(matchesWhole(result.out.substr(consoleStartText.size()),
-                           stamp + escapedForRegex(consoleBytes(
-                                       "\n" + std::string(c2vPlaceAdvice) + "\r\n\n"))))
+                           stamp + escapedForRegex(consoleBytes("\n" + advice + "\r\n\n"))))
       << result.out;
   EXPECT_EQ(keyState(), stateBefore);
 }

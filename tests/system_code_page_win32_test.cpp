@@ -108,7 +108,7 @@ class SystemCodePage : public EndToEnd {
     const std::string start =
         consoleText(bannerText(shownBuildDate(result.out)) + logNameText + failure);
     ASSERT_EQ(result.out.substr(0, start.size()), start) << result.out;
-    const std::string advice = "\n" + std::string(c2vPlaceAdvice);
+    const std::string advice = "\n" + c2vIsAFileAdvice(shownFolder() + "C2V");
     EXPECT_TRUE(matchesWhole(result.out.substr(start.size()),
                              stamp + escapedForRegex(consoleText(advice + "\r\n\n"))))
         << result.out;

@@ -18,3 +18,12 @@ constexpr KeyStatus keyStatusInvalidParameter = 501;
 constexpr bool meansKeyIsGone(KeyStatus status) {
   return status == 7 || status == 14 || status == 33 || status == 39;
 }
+
+// True for the statuses that say that the key holds the update already: installed before (54),
+// or kept by the licence manager on this machine (65). Such a file is no update that the key lacks.
+constexpr bool meansAlreadyInstalled(KeyStatus status) { return status == 54 || status == 65; }
+
+// True for the status that says that the key is not the one the update is for (18, "Key with
+// specified ID was not found"): what the key answers to an update for another key, and what
+// another key that took the key's place answers to this key's update.
+constexpr bool meansAnotherKeyMayAnswer(KeyStatus status) { return status == 18; }

@@ -8,6 +8,7 @@
 #include "filesystem/directories.h"
 #include "filesystem/file_lists.h"
 #include "filesystem/held_files.h"
+#include "filesystem/path_rules.h"
 #include "run/error_file.h"
 #include "run/messages.h"
 #include "text/name_text.h"
@@ -34,7 +35,14 @@ KeyRecord::KeyRecord(std::string path) : path_(std::move(path)) {}
 KeyRecord::~KeyRecord() = default;
 
 void KeyRecord::makePlace() {
-  if (!openNext()) fail(messageText(Message::c2vPlaceFailed, {shown(path_)}));
+  if (openNext()) return;
+  // A plain file in the place of "C2V" (an update saved under that name, say) is named as such.
+  std::string folder = path_.substr(0, path_.size() - fileNameOf(path_).size());
+  while (!folder.empty() && isPathSeparator(folder.back())) folder.pop_back();
+  if (!folder.empty() && folderAccess(folder) == FolderAccess::notAFolder) {
+    fail(messageText(Message::c2vIsAFile, {shown(path_), shown(folder)}));
+  }
+  fail(messageText(Message::c2vPlaceFailed, {shown(path_)}));
 }
 
 bool KeyRecord::openNext() {
@@ -59,7 +67,7 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
                                        const std::string& updateFileName) {
   // The record before the installation and the room for the one after it wait for a held file
   // one bound in all.
-  const HeldFileWaitSpan oneWait(1);
+  const HeldFileWaitAllowance oneWait(1);
   // The first installation is preceded by a record of the state the key is in.
   if (!stored_) store(presentState);
   // Installations that the key refused leave the room as it was: a folder of a hundred old
@@ -101,7 +109,7 @@ std::string KeyRecord::failure(Message firstLine, const SystemError& error) cons
 
 void KeyRecord::store(const std::string& state) {
   // Its temporary file, the rename and the other names wait for a held file one bound in all.
-  const HeldFileWaitSpan oneWait(1);
+  const HeldFileWaitAllowance oneWait(1);
   roomReady_ = false;
   FileReplacement::Written written = FileReplacement::Written::notWhole;
   // A write that falls short (an error of the medium, a room that the system took back) is tried

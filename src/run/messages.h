@@ -39,6 +39,7 @@ enum class Message {
   logOpenFailed,
   logOpenAdvice,
   logHeldAdvice,
+  logTakesNoMoreLines,
   subdirectoryFailed,
   v2cIsAFile,
   v2cUnreadable,
@@ -73,6 +74,7 @@ enum class Message {
 
   // The C2V file's place and the room for each record.
   c2vPlaceFailed,
+  c2vIsAFile,
   roomNoSpace,
   roomFailed,
 
@@ -119,8 +121,13 @@ enum class Message {
 
   // The run's end.
   noUpdatesForTheKey,
+  filesWithoutAnUpdate,
+  fileWithoutAnUpdate,
+  moreFilesWithoutAnUpdate,
   interrupted,
-  interruptedNothingLeft,
+  interruptedAllInstalled,
+  interruptedSomeNotInstalled,
+  interruptedNoneForTheKey,
   outOfMemory,
   closingPrompt,
 };

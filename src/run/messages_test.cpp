@@ -67,6 +67,11 @@ const char widestCode[] = "ENOTRECOVERABLE";  // the longest name of an errno va
 const char widestCause[] = "диск доступен только для чтения (ENOTRECOVERABLE)";
 // A real key id is a decimal number of at most 20 digits (file_lists.h).
 const char widestKeyId[] = "18446744073709551615";
+// A file's name as long as the program's own lines must take and still fit: 40 characters. The
+// lines that the program has always written keep their form and count a name as empty.
+const char longFileName[] = "update-2026-12-31-for-key-1234567890.v2c";
+static_assert(sizeof longFileName == 40 + 1, "a name of 40 characters");
+const char widestCount[] = "4294967295";
 
 const std::map<Message, std::vector<Fill>>& fills() {
   static const std::map<Message, std::vector<Fill>> table = {
@@ -80,6 +85,7 @@ const std::map<Message, std::vector<Fill>>& fills() {
       {Message::lockUnavailable, {{"", "the lock file's path"}}},
       {Message::lockHeld, {{"", "the lock file's path"}}},
       {Message::heldFileWait, {{"", "the held file's path"}, {"30", "the bound in seconds"}}},
+      {Message::logTakesNoMoreLines, {{"", "the log's path"}, {widestCause, "what the system said"}}},
       {Message::subdirectoryFailed, {{"C2V", "the folder's name"}}},
       {Message::v2cIsAFile, {{"", "the path of V2C"}}},
       {Message::v2cUnreadable, {{"", "the path of V2C"}}},
@@ -95,13 +101,15 @@ const std::map<Message, std::vector<Fill>>& fills() {
       {Message::errorOther, {{widestCode, "the system's error"}}},
       {Message::errorCause, {{widestCause, "what the system said"}}},
       {Message::c2vPlaceFailed, {{"", "the C2V file's path"}}},
-      {Message::roomNoSpace, {{"", "the C2V file's path"}, {"", "the update file's name"}}},
+      {Message::c2vIsAFile, {{"", "the C2V file's path"}, {"", "the path of C2V"}}},
+      {Message::roomNoSpace, {{"", "the C2V file's path"}, {longFileName, "the update file's name"}}},
       {Message::roomFailed,
        {{"", "the C2V file's path"}, {widestCause, "what the system said"},
-        {"", "the update file's name"}}},
-      {Message::installed, {{"", "the update file's name"}}},
+        {longFileName, "the update file's name"}}},
+      {Message::installed, {{"", "the update file's name, in a line as it has always been"}}},
       {Message::installFailed,
-       {{"", "the update file's name"}, {"", "the key's status text or the program's reason"}}},
+       {{"", "the update file's name, in a line as it has always been"},
+        {"", "the key's status text or the program's reason"}}},
       {Message::fileUnreadable, {{widestCause, "what the system said"}}},
       {Message::recordLine, {{"", "the C2V file's path"}}},
       {Message::recordWriteFailed, {{"", "the C2V file's path"}}},
@@ -109,13 +117,16 @@ const std::map<Message, std::vector<Fill>>& fills() {
       {Message::recordNotConfirmed, {{"", "the C2V file's path"}}},
       {Message::recordRefused, {{"", "the C2V file's path"}}},
       {Message::recordKeptElsewhere, {{"", "the path of the file that holds the state"}}},
-      {Message::keyInstalledWithoutState, {{"", "the update file's name"}}},
-      {Message::keyInstallOutcomeUnknown, {{"", "the update file's name"}}},
+      {Message::keyInstalledWithoutState, {{longFileName, "the update file's name"}}},
+      {Message::keyInstallOutcomeUnknown, {{longFileName, "the update file's name"}}},
       {Message::keyLastConfirmedState, {{"", "the C2V file's path"}}},
       {Message::otherKeyAnswered, {{widestKeyId, "the other key's id"}}},
       {Message::otherKeyAdvice, {{widestKeyId, "the key id"}}},
-      {Message::keyCameBack, {{"", "the update file's name"}}},
+      {Message::keyCameBack, {{longFileName, "the update file's name"}}},
       {Message::noUpdatesForTheKey, {{"", "the path of V2C"}, {widestKeyId, "the key id"}}},
+      {Message::filesWithoutAnUpdate, {{widestCount, "how many"}}},
+      {Message::fileWithoutAnUpdate, {{longFileName, "a file's name"}}},
+      {Message::moreFilesWithoutAnUpdate, {{widestCount, "how many more"}}},
   };
   return table;
 }
@@ -129,8 +140,9 @@ std::size_t placesIn(const char* text) {
 }
 
 // Every line of the program's own texts fits a console window of 80 columns as it is printed: each
-// value of bounded width at its widest (a bound in seconds, a key id, what the system said), only
-// the values that the program cannot bound counted as empty, and a failure names which those were.
+// value of bounded width at its widest (a bound in seconds, a key id, what the system said), a
+// file's name at 40 characters, only the values that the program cannot bound (a path, a text of
+// the key's) counted as empty, and a failure names which those were.
 // No line holds a sign that code page 866, which a redirected console may use, lacks: ASCII, the
 // Russian letters and "№", but no dash or quotation marks.
 TEST(Messages, LinesFitEveryConsole) {

@@ -1,7 +1,6 @@
 #include "run/run_frame.h"
 
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -15,6 +14,7 @@
 #include "run/error_file.h"
 #include "run/interruption.h"
 #include "run/messages.h"
+#include "run/run_log.h"
 #include "run/update_pass.h"
 #include "text/name_text.h"
 
@@ -41,13 +41,13 @@ void printBanner(std::ostream& console) {
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
-void writeLogHeader(OutputFile& log) {
+void writeLogHeader(RunLog& log) {
   const std::time_t now = std::time(nullptr);
   char header[40] = "";
   if (const std::tm* local = std::localtime(&now)) {
     std::strftime(header, sizeof header, "\r\n<--- %d.%m.%Y %H:%M:%S --->\n", local);
   }
-  log.write(header, std::strlen(header));
+  log.write(header);
 }
 
 std::string ensureWorkingSubdirectory(const std::string& programFolder, const char* name) {
@@ -121,11 +121,8 @@ void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound
     const std::string line = messageText(
         Message::heldFileWait, {toWindows1251Name(path), std::to_string(wholeSecondsOf(bound))});
     // The log may be held too: the word never waits for it, and a log that does not take the line
-    // at once goes without it.
-    if (logTakesLines_ && path != log_.path()) {
-      const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
-      log_.write(line.data(), line.size());
-    }
+    // at once takes it with the next one.
+    if (log_ && path != log_->path()) log_->writeWithoutWaiting(line);
     console_ << line << std::flush;
   } catch (const std::bad_alloc&) {
     // The word is left out and the wait goes on: memory that runs out in the middle of storing a
@@ -159,9 +156,10 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
 
   // Until the run holds its lock and has opened the log, another run may be writing to it.
-  HeldFileWord word(console, log);
+  HeldFileWord word(console);
   const ScopedHeldFileWaiting waiting(word.waiting(heldFileWaitBound));
-  const HeldFileWaitSpan wholeRun(heldFileWaitsPerRun);
+  const HeldFileWaitAllowance wholeRun(heldFileWaitsPerRun);
+  RunLog runLog(log, console);
 
   // Held to the end of the run, the failure report included.
   std::unique_ptr<ExclusiveFileLock> lock;
@@ -171,16 +169,20 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) {
+        // Nothing is tried there again, the failure report included: a log held past the wait
+        // would wait once more, after the report that says so.
+        runLog.refuseLines();
         const bool held = log.openError().kind == SystemError::Kind::held;
         throw ErrorFile(messageText(Message::logOpenFailed), log,
                         messageText(held ? Message::logHeldAdvice : Message::logOpenAdvice));
       }
-      word.letLogTakeLines();
-      writeLogHeader(log);
+      word.letLogTakeLines(runLog);
+      writeLogHeader(runLog);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
       checkUpdateFolder(v2cDirectory);
-      runUpdatePass(log, c2vDirectory, v2cDirectory, console);
+      runUpdatePass(runLog, c2vDirectory, v2cDirectory, console);
+      runLog.flush();
     } catch (const std::bad_alloc&) {
       // Memory that runs out outside an update file's turn (that is the file's own failure) ends
       // the run with a report, not a crash.
@@ -189,13 +191,9 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
     console << report << std::endl;
-    // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
-    // log cannot be opened this writes nothing, and nothing more can be reported. A log whose last
-    // opening met another program's hold past the wait is not tried again: that would wait once
-    // more, after the report that says so.
-    if (lock && log.openError().kind != SystemError::Kind::held) {
-      log.write(report.data(), report.size());
-    }
+    // A run that gave up waiting for the lock leaves the log to the run that holds it. A log that
+    // could not be opened, or that took no more lines, takes no report either.
+    if (lock) runLog.write(report);
     return 1;
   }
   return 0;

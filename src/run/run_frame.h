@@ -8,7 +8,7 @@
 
 #include "filesystem/held_files.h"
 
-class OutputFile;
+class RunLog;
 
 // How long the program's own runs wait at most for another run of the same program folder to end:
 // long enough for a run that installs a folder of updates, short enough that a run started by a
@@ -22,10 +22,12 @@ inline constexpr std::chrono::seconds programLockWaitBound{60};
 // over, and an administrator who watches the run is told at once how long it may wait.
 inline constexpr std::chrono::seconds programHeldFileWaitBound{30};
 
-// How many such bounds a whole run waits at most for held files, all its waits together: two
-// minutes for the run's own bound, so that a run that meets one held file after another (a backup
-// that works through the folder) still ends within minutes, its files then tried without waiting.
-// Storing one record (its temporary file, the rename, other names) waits one bound in all.
+// How many such bounds a whole run waits at most for held files, all its waits together, counted
+// in the time it spends waiting for them (HeldFileWaitAllowance): two minutes for the run's own
+// bound, so that a run that meets one held file after another (a backup that works through the
+// folder) still ends within minutes, its files then tried without waiting. Neither the wait for
+// another run nor the run's own work spends any of it. Storing one record (its temporary file, the
+// rename, other names) waits one bound in all, within the run's.
 inline constexpr int heldFileWaitsPerRun = 4;
 
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
@@ -40,8 +42,8 @@ inline constexpr int heldFileWaitsPerRun = 4;
 // written to the log or asked the key.
 //
 // Each operation on a file of the run that another program holds for a moment waits at most
-// `heldFileWaitBound` for it, and says so (HeldFileWord); the whole run waits so at most
-// heldFileWaitsPerRun bounds in all.
+// `heldFileWaitBound` for it, and says so (HeldFileWord); the run's waits for held files last
+// heldFileWaitsPerRun bounds in all at most.
 int runKeyfreshen(const char* programPath, std::ostream& console,
                   std::chrono::milliseconds lockWaitBound = programLockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
@@ -53,14 +55,15 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
                        std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
 // The run's word about a wait for a file that another program holds, once the wait lasts longer
-// than a moment: a line on `console`, and the same in `log` once the run lets the log take lines
+// than a moment: a line on `console`, and the same in the log once the run lets the log take lines
 // (its lock held and the log opened), unless the file is the log itself, which cannot take a
 // line while it is held.
 class HeldFileWord {
  public:
-  HeldFileWord(std::ostream& console, OutputFile& log) : console_(console), log_(log) {}
+  explicit HeldFileWord(std::ostream& console) : console_(console) {}
 
-  void letLogTakeLines() { logTakesLines_ = true; }
+  // `log` must outlive the word's waits.
+  void letLogTakeLines(RunLog& log) { log_ = &log; }
 
   // The waiting of the run: at most `bound`, with this word. The object must outlive it. Holds no
   // memory of its own, so that setting it up cannot fail.
@@ -71,6 +74,5 @@ class HeldFileWord {
 
  private:
   std::ostream& console_;
-  OutputFile& log_;
-  bool logTakesLines_ = false;
+  RunLog* log_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "filesystem/file_lock.h"
 #include "filesystem/output_file.h"
 #include "run/interruption.h"
+#include "run/run_log.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
 #include "support/test_clock.h"
@@ -110,8 +111,9 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
     ASSERT_TRUE(log.open("a"));  // as the run opens it
     std::ostringstream console;
-    HeldFileWord word(console, log);
-    if (c.logTakesLines) word.letLogTakeLines();
+    RunLog runLog(log, console);
+    HeldFileWord word(console);
+    if (c.logTakesLines) word.letLogTakeLines(runLog);
     const HeldFileWaiting waiting = word.waiting(c.bound);
     EXPECT_EQ(waiting.bound, c.bound);
     const std::string path = c.aboutTheLog ? log.path() : c2v;
@@ -131,7 +133,7 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
 
 // The word comes while an operation waits for a held file, and never waits itself: with the log
 // held too (a file server's lease; on Windows a program that shares nothing), the line goes to the
-// console at once, with no pause, and the log goes without it.
+// console at once, with no pause, and the log takes it with its next line (RunLog).
 TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
   const TestFolder folder;
   OutputFile log(nullptr, folder.pathOf("keyfreshen.log"));
@@ -141,8 +143,9 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
   if (!hold) hold = holdExclusively(log.path());
   if (!hold) GTEST_SKIP() << "nothing can hold the log against this process here";
   std::ostringstream console;
-  HeldFileWord word(console, log);
-  word.letLogTakeLines();
+  RunLog runLog(log, console);
+  HeldFileWord word(console);
+  word.letLogTakeLines(runLog);
   TestClock clock;
   HeldFileWaiting waiting = word.waiting(30s);
   waiting.clock = &clock;
@@ -157,6 +160,11 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
                                "более 30 с.\n");
   hold.reset();
   EXPECT_EQ(readBytes(log.path()), "");
+  // Once the holder lets go, the line goes in before the run's next one.
+  runLog.flush();
+  EXPECT_EQ(readBytes(log.path()),
+            " Файл \"" + c2v + "\" занят другой программой (например, антивирусом);\r\n"
+            " ожидание не более 30 с.\r\n");
 }
 
 // The run's waits for a file that another program holds end at once when the system is about to
@@ -165,8 +173,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
 TEST(RunFrame, WaitsForHeldFilesEndWhenTheSystemEndsTheProcess) {
   const TestFolder folder;
   std::ostringstream console;
-  OutputFile log(nullptr, folder.pathOf("keyfreshen.log"));
-  const HeldFileWord word(console, log);
+  const HeldFileWord word(console);
   const HeldFileWaiting waiting = word.waiting(30s);
   ASSERT_TRUE(waiting.stopWaiting);
 

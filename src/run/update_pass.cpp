@@ -2,8 +2,12 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filesystem/directories.h"
@@ -18,11 +22,14 @@
 #include "run/interruption.h"
 #include "run/key_record.h"
 #include "run/messages.h"
+#include "run/run_log.h"
 #include "text/name_text.h"
 
 namespace {
 
 const char snapshotExtension[] = ".C2V";
+// How many of the files that hold no update the line about them names; the rest are counted.
+constexpr std::size_t namedFilesWithoutAnUpdate = 5;
 
 // The key's update information before anything was installed, or the end of the run when the
 // key cannot give it.
@@ -36,8 +43,8 @@ std::string readKeyInfo() {
   return info;
 }
 
-void report(OutputFile& log, std::ostream& console, const std::string& line) {
-  log.write(line.data(), line.size());
+void report(RunLog& log, std::ostream& console, const std::string& line) {
+  log.write(line);
   console << line << std::flush;
 }
 
@@ -139,9 +146,12 @@ bool isStateOf(const std::string& state, const std::string& keyId) {
 // What reading one listed file told of it.
 struct UpdateFileRead {
   enum class Kind {
-    passedOver,      // nothing for this key: not a plain file, gone, no document, another key's
+    passedOver,      // no document can be in it: not a plain file, or gone since the listing
+    noUpdate,        // read, but no update: not XML, or no key id where an update holds it
+    otherKey,        // an update for another key
     forThisKey,      // an update for the run's key
     unreadable,      // it could not be read (`error` says why): it may be an update for the key
+    cutShort,        // a request to end the program ended the wait for it: not read
     outOfMemory,     // memory ran out before it said whom it is for
     unopenableName,  // no name opens it (Windows), so nobody can tell whom it is for
   };
@@ -153,7 +163,8 @@ struct UpdateFileRead {
 // a file that was read and is not such an update is passed over: one that could not be read may
 // be one. Opening a FIFO would wait for a writer that never comes: only plain files are loaded,
 // and where the listing told the type already, a large folder costs no second question per file.
-// A file that another program holds for a moment (a scanner that has just seen it) is waited for.
+// A file that another program holds for a moment (a scanner that has just seen it) is waited for,
+// until a request to end the program comes: the file is then left for the next run.
 UpdateFileRead readUpdateFile(const ListedFile& file, const std::string& keyId,
                               pugi::xml_document& update) {
   UpdateFileRead read;
@@ -161,18 +172,28 @@ UpdateFileRead readUpdateFile(const ListedFile& file, const std::string& keyId,
     read.kind = UpdateFileRead::Kind::unopenableName;
     return read;
   }
-  const ReadingCheck check = checkReadable(file.path, file.isKnownPlainFile);
-  switch (check.outcome) {
-    case ReadingCheck::Outcome::readable: break;
-    case ReadingCheck::Outcome::notAFile:
-    case ReadingCheck::Outcome::gone: return read;
-    case ReadingCheck::Outcome::held:
-    case ReadingCheck::Outcome::failed:
-      read.kind = UpdateFileRead::Kind::unreadable;
-      read.error = check.error;
-      return read;
-  }
   try {
+    HeldFileWaiting reading = heldFileWaiting();
+    reading.stopWaiting = interruptionRequested;
+    const ScopedHeldFileWaiting cutByARequest(std::move(reading));
+    const ReadingCheck check = checkReadable(file.path, file.isKnownPlainFile);
+    switch (check.outcome) {
+      case ReadingCheck::Outcome::readable: break;
+      case ReadingCheck::Outcome::notAFile:
+      case ReadingCheck::Outcome::gone: return read;
+      case ReadingCheck::Outcome::held:
+        if (interruptionRequested()) {
+          read.kind = UpdateFileRead::Kind::cutShort;
+          return read;
+        }
+        read.kind = UpdateFileRead::Kind::unreadable;
+        read.error = check.error;
+        return read;
+      case ReadingCheck::Outcome::failed:
+        read.kind = UpdateFileRead::Kind::unreadable;
+        read.error = check.error;
+        return read;
+    }
     const pugi::xml_parse_result loaded = loadV2cDocument(update, file.path.c_str());
     switch (loaded.status) {
       case pugi::status_ok: break;
@@ -187,70 +208,104 @@ UpdateFileRead readUpdateFile(const ListedFile& file, const std::string& keyId,
           read.kind = UpdateFileRead::Kind::unreadable;
         }
         return read;
-      default: return read;  // no document
+      default:
+        read.kind = UpdateFileRead::Kind::noUpdate;
+        return read;
     }
     const std::string updateKeyId = readKeyId(update, v2cIdPath);
-    if (!updateKeyId.empty() && updateKeyId == keyId) read.kind = UpdateFileRead::Kind::forThisKey;
+    if (updateKeyId.empty()) {
+      read.kind = UpdateFileRead::Kind::noUpdate;
+    } else {
+      read.kind = updateKeyId == keyId ? UpdateFileRead::Kind::forThisKey
+                                       : UpdateFileRead::Kind::otherKey;
+    }
   } catch (const std::bad_alloc&) {
     read.kind = UpdateFileRead::Kind::outOfMemory;
   }
   return read;
 }
 
-// True when a file of `files` from `first` on may still be an update for `keyId`: one that is, or
-// one that cannot be read. Asked after the run stopped taking files; nothing waits for a held
-// file here.
-bool mayHoldAnUpdateFor(const std::vector<ListedFile>& files, std::size_t first,
-                        const std::string& keyId) {
-  const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
-  for (std::size_t i = first; i < files.size(); ++i) {
-    pugi::xml_document update;
-    if (readUpdateFile(files[i], keyId, update).kind != UpdateFileRead::Kind::passedOver) {
-      return true;
-    }
-  }
-  return false;
+// What became of one listed file in the run. Every ending, the advice after a refusal and the line
+// about files without an update are read from the outcomes of the run's files.
+enum class Outcome {
+  notTried,          // its turn has not come, or a request to end the program cut it short
+  left,              // not tried, and it may be an update for this key: one for it, or one that
+                     // could not be read (asked without waiting, once the run stopped)
+  passedOver,        // no document can be in it: a FIFO, a device, gone since the listing
+  noUpdate,          // read, but no update: not XML, or no key id where an update holds it
+  otherKey,          // an update for another key
+  installed,         // the key took it
+  alreadyInstalled,  // the key holds it already (meansAlreadyInstalled)
+  notInstalled,      // an update for this key, or a file that could not be read, not installed:
+                     // a line says why
+};
+
+bool anyOf(const std::vector<Outcome>& outcomes, Outcome outcome, std::size_t end = SIZE_MAX) {
+  const auto last = outcomes.begin() + static_cast<std::ptrdiff_t>(std::min(end, outcomes.size()));
+  return std::find(outcomes.begin(), last, outcome) != last;
 }
 
-// How one update file's turn went.
-enum class Turn {
-  passedOver,    // no line: the file was read and holds no update for this key
-  installed,     // the key took it
-  notInstalled,  // a line says why not
-};
+// True when a file of the run was an update for this key, or may have been one, in any way.
+bool anyForThisKey(const std::vector<Outcome>& outcomes) {
+  return anyOf(outcomes, Outcome::installed) || anyOf(outcomes, Outcome::alreadyInstalled) ||
+         anyOf(outcomes, Outcome::notInstalled) || anyOf(outcomes, Outcome::left);
+}
+
+// What the files whose turn did not come may be, once the run stopped taking files: read again
+// without waiting for any, so that a stop costs no wait.
+void judgeFilesNotTried(const std::vector<ListedFile>& files, std::vector<Outcome>& outcomes,
+                        const std::string& keyId) {
+  const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (outcomes[i] != Outcome::notTried) continue;
+    pugi::xml_document update;
+    switch (readUpdateFile(files[i], keyId, update).kind) {
+      case UpdateFileRead::Kind::passedOver: outcomes[i] = Outcome::passedOver; break;
+      case UpdateFileRead::Kind::noUpdate: outcomes[i] = Outcome::noUpdate; break;
+      case UpdateFileRead::Kind::otherKey: outcomes[i] = Outcome::otherKey; break;
+      default: outcomes[i] = Outcome::left; break;
+    }
+  }
+}
 
 // One update file's turn: installs it when it is issued for the run's key and reports the
 // outcome on the log and the console. A file for this key that cannot be prepared (nesting
 // deeper than any real update, memory that runs out) or installed is that file's failure, as is a
 // file that cannot be read (it may be an update for this key); none of them ends the run. Before
 // the installation the record's room is made sure of, and right after a successful one the key's
-// new state is stored, before its report line.
-// `earlierFileNotInstalled`: a file before this one was not installed (the key's advice may point
-// at it).
-Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnowledge& key,
-                   KeyRecord& record, OutputFile& log, std::ostream& console) {
+// new state is stored, before its report line. A file whose turn a request to end the program cut
+// short (in the wait for it, or before its installation) is not installed and stays not tried.
+// `earlierFileNotInstalled`: a file before this one was not installed for another reason than
+// that the key holds it already (the key's advice may point at it).
+Outcome tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnowledge& key,
+                      KeyRecord& record, RunLog& log, std::ostream& console) {
   const std::string& fileName = file.name;
   pugi::xml_document update;
   const UpdateFileRead read = readUpdateFile(file, key.keyId, update);
   switch (read.kind) {
     case UpdateFileRead::Kind::forThisKey: break;
-    case UpdateFileRead::Kind::passedOver: return Turn::passedOver;
+    case UpdateFileRead::Kind::passedOver: return Outcome::passedOver;
+    case UpdateFileRead::Kind::noUpdate: return Outcome::noUpdate;
+    case UpdateFileRead::Kind::otherKey: return Outcome::otherKey;
+    case UpdateFileRead::Kind::cutShort: return Outcome::notTried;
     case UpdateFileRead::Kind::unopenableName:
       report(log, console,
              failureLines(fileName, messageText(Message::unopenableName),
                           messageText(Message::unopenableNameAdvice)));
-      return Turn::notInstalled;
+      return Outcome::notInstalled;
     case UpdateFileRead::Kind::unreadable:
       report(log, console,
              failureLines(fileName, unreadableFileReason(read.error),
                           unreadableFileAdvice(read.error)));
-      return Turn::notInstalled;
+      return Outcome::notInstalled;
     case UpdateFileRead::Kind::outOfMemory:
       report(log, console,
              failureLines(fileName, messageText(Message::fileOutOfMemory),
                           messageText(Message::fileOutOfMemoryAdvice)));
-      return Turn::notInstalled;
+      return Outcome::notInstalled;
   }
+  // Read after a request to end the program: left for the next run.
+  if (interruptionRequested()) return Outcome::notTried;
 
   // Checked on the tree, before the install text (one tab per level on every line) is made.
   if (isNestedDeeperThan(update, deepestUpdateNesting) ||
@@ -258,7 +313,7 @@ Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnow
     report(log, console,
            failureLines(fileName, messageText(Message::tooDeeplyNested),
                         messageText(Message::tooDeeplyNestedAdvice)));
-    return Turn::notInstalled;
+    return Outcome::notInstalled;
   }
 
   bool keyAsked = false;
@@ -270,6 +325,8 @@ Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnow
     // the key API parses that text once more.
     update.reset();
     record.prepareForInstallation(key.state, fileName);
+    // A request that came while the record was made ready: the key is not handed the update.
+    if (interruptionRequested()) return Outcome::notTried;
     keyAsked = true;
     status = installKeyUpdate(installText.c_str(), acknowledgement);
   } catch (const std::bad_alloc&) {
@@ -282,19 +339,33 @@ Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnow
     report(log, console,
            failureLines(fileName, messageText(Message::fileOutOfMemory),
                         messageText(Message::fileOutOfMemoryAdvice)));
-    return Turn::notInstalled;
+    return Outcome::notInstalled;
   }
 
   // From here on the key may hold another state than the one the run holds, until the new one is
   // the run's own.
   key.uncertain = true;
   if (status != 0) {
+    const std::string reason = StatusTexts().textOf(status);
     // A key may have taken the update and reported a failure all the same.
     if (meansKeyIsGone(status)) key.lostDuring = fileName;
+    if (meansAnotherKeyMayAnswer(status)) {
+      // Another key in the key's place refuses this key's update so too: the key is asked at
+      // once. Where another key answers, the run ends as it ends for another key, and the file
+      // gets no advice to turn to the vendor, who issued it rightly.
+      try {
+        key.state = askKeyAgain(key, record);
+        key.uncertain = false;
+        // The key's own state, which the refusal may have changed all the same.
+        if (!record.holds(key.state)) record.store(key.state);
+      } catch (const ErrorFile&) {
+        report(log, console, failureLines(fileName, reason, ""));
+        throw;
+      }
+    }
     report(log, console,
-           failureLines(fileName, StatusTexts().textOf(status),
-                        installAdvice(status, earlierFileNotInstalled)));
-    return Turn::notInstalled;
+           failureLines(fileName, reason, installAdvice(status, earlierFileNotInstalled)));
+    return meansAlreadyInstalled(status) ? Outcome::alreadyInstalled : Outcome::notInstalled;
   }
   // An installation without an acknowledgement of this key's state leaves nothing to store: the
   // key is asked. A key that does not answer with its state ends the run, but the installation
@@ -322,66 +393,97 @@ Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnow
     throw;
   }
   report(log, console, installedLine(fileName));
-  return Turn::installed;
+  return Outcome::installed;
 }
 
 // How the update files' turns ended.
-struct TurnsOutcome {
+struct Turns {
+  // The files of "V2C", in list order, and what became of each.
+  std::vector<ListedFile> files;
+  std::vector<Outcome> outcomes;
   // Memory ran out among them, once an installation may have been tried: the caller stores what
   // the run holds and then reports the failure, so that it does not cost the record.
   bool memoryRanOut = false;
   // Why the run stopped taking files before the end of the list, if it did.
   enum class Stop { none, interrupted, keyWentAway } stop = Stop::none;
-  // After a stop: whether a file not tried may still hold an update for this key.
-  bool updatesMayBeLeft = false;
-  // Whether any file's turn wrote a line, and whether one of them was not installed.
-  bool anyReported = false;
-  bool anyNotInstalled = false;
 };
 
 // Every update file's turn, in list order, until a request to end the program comes or the key
-// goes away: a key that is no longer there would refuse each of them in turn.
-TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyRecord& record,
-                            OutputFile& log, std::ostream& console) {
-  TurnsOutcome outcome;
+// goes away: a key that is no longer there would refuse each of them in turn. After a stop, what
+// the files not tried may be is judged.
+Turns tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyRecord& record,
+                     RunLog& log, std::ostream& console) {
+  Turns turns;
   try {
-    const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
-    std::size_t next = 0;
-    while (next < updateFiles.size() && outcome.stop == TurnsOutcome::Stop::none) {
+    turns.files = listFiles(v2cDirectory, "*");
+    turns.outcomes.assign(turns.files.size(), Outcome::notTried);
+    for (std::size_t next = 0; next < turns.files.size(); ++next) {
       if (interruptionRequested()) {
-        outcome.stop = TurnsOutcome::Stop::interrupted;
+        turns.stop = Turns::Stop::interrupted;
         break;
       }
-      const Turn turn =
-          tryUpdateFile(updateFiles[next++], outcome.anyNotInstalled, key, record, log, console);
-      outcome.anyReported = outcome.anyReported || turn != Turn::passedOver;
-      outcome.anyNotInstalled = outcome.anyNotInstalled || turn == Turn::notInstalled;
-      if (!key.lostDuring.empty()) outcome.stop = TurnsOutcome::Stop::keyWentAway;
+      turns.outcomes[next] =
+          tryUpdateFile(turns.files[next], anyOf(turns.outcomes, Outcome::notInstalled, next), key,
+                        record, log, console);
+      if (!key.lostDuring.empty()) {
+        turns.stop = Turns::Stop::keyWentAway;
+        break;
+      }
     }
-    // A request during the last file's turn stops the run as well, with nothing left to try.
-    if (outcome.stop == TurnsOutcome::Stop::none && interruptionRequested()) {
-      outcome.stop = TurnsOutcome::Stop::interrupted;
+    // A request during the last file's turn stops the run as well.
+    if (turns.stop == Turns::Stop::none && interruptionRequested()) {
+      turns.stop = Turns::Stop::interrupted;
     }
-    if (outcome.stop != TurnsOutcome::Stop::none) {
-      outcome.updatesMayBeLeft = mayHoldAnUpdateFor(updateFiles, next, key.keyId);
-    }
+    if (turns.stop != Turns::Stop::none) judgeFilesNotTried(turns.files, turns.outcomes, key.keyId);
   } catch (const std::bad_alloc&) {
-    outcome.memoryRanOut = true;
+    turns.memoryRanOut = true;
   }
-  return outcome;
+  return turns;
 }
 
 // The line that names the file which holds the key's state, the one to send back to the vendor;
 // nothing when no record of this run holds it under the C2V name.
-void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& console) {
+void reportRecord(const KeyRecord& record, RunLog& log, std::ostream& console) {
   if (!record.stored()) return;
   report(log, console, messageText(Message::recordLine, {toWindows1251Name(record.path())}));
 }
 
+// The lines that say that "V2C" holds no update for the key, and name the files in it that hold
+// no update of any key (not XML, no key id where an update holds it): a damaged update is among
+// them, if there is one. Files for other keys, which a shared folder holds, are not named.
+std::string noUpdateLines(const std::string& v2cDirectory, const std::string& keyId,
+                          const Turns& turns) {
+  std::string lines = messageText(Message::noUpdatesForTheKey,
+                                  {toWindows1251Name(v2cDirectory), shownKeyId(keyId)});
+  std::vector<const std::string*> names;
+  for (std::size_t i = 0; i < turns.files.size(); ++i) {
+    if (turns.outcomes[i] == Outcome::noUpdate) names.push_back(&turns.files[i].name);
+  }
+  if (names.empty()) return lines;
+  lines += messageText(Message::filesWithoutAnUpdate, {std::to_string(names.size())});
+  for (std::size_t i = 0; i < names.size() && i < namedFilesWithoutAnUpdate; ++i) {
+    lines += messageText(Message::fileWithoutAnUpdate, {*names[i]});
+  }
+  if (names.size() > namedFilesWithoutAnUpdate) {
+    lines += messageText(Message::moreFilesWithoutAnUpdate,
+                         {std::to_string(names.size() - namedFilesWithoutAnUpdate)});
+  }
+  return lines;
+}
+
+// The line of a run whose stop came when no file for the key was left to try.
+std::string stopWithNothingLeftLine(const std::vector<Outcome>& outcomes) {
+  if (anyOf(outcomes, Outcome::notInstalled)) {
+    return messageText(Message::interruptedSomeNotInstalled);
+  }
+  if (anyForThisKey(outcomes)) return messageText(Message::interruptedAllInstalled);
+  return messageText(Message::interruptedNoneForTheKey);
+}
+
 }  // namespace
 
-void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
-                   const std::string& v2cDirectory, std::ostream& console) {
+PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
+                      const std::string& v2cDirectory, std::ostream& console) {
   KeyKnowledge key;
   key.state = readKeyInfo();
 
@@ -401,8 +503,7 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   }
   keyDocument.reset();
 
-  const std::string keyIdLine = messageText(Message::keyIdLine, {toWindows1251Name(keyId)});
-  log.write(keyIdLine.data(), keyIdLine.size());
+  log.write(messageText(Message::keyIdLine, {toWindows1251Name(keyId)}));
 
   // The key id names the C2V file: one that cannot name a file inside "C2V" ends the run before
   // any installation, so that no key changes without a C2V file recording it.
@@ -419,7 +520,7 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
   KeyRecord record(outputFilePath(nullptr, snapshotName));
   record.makePlace();
 
-  TurnsOutcome turns;
+  Turns turns;
   try {
     turns = tryUpdateFiles(v2cDirectory, key, record, log, console);
 
@@ -433,25 +534,32 @@ void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
     if (!key.uncertain) reportRecord(record, log, console);
     throw;
   }
+  const bool updatesLeft = anyOf(turns.outcomes, Outcome::left);
+  // A stop that came when no file for the key was left costs nothing: the run ends as one that
+  // went through every file, and says that the stop came.
+  const bool stopWithNothingLeft = turns.stop == Turns::Stop::interrupted && !updatesLeft;
+  if (!turns.memoryRanOut && stopWithNothingLeft) {
+    report(log, console, stopWithNothingLeftLine(turns.outcomes));
+  }
   // A run that went through every file and found none for this key says so, before the line that
   // names the file to send.
-  if (!turns.memoryRanOut && turns.stop == TurnsOutcome::Stop::none && !turns.anyReported) {
-    report(log, console,
-           messageText(Message::noUpdatesForTheKey,
-                       {toWindows1251Name(v2cDirectory), shownKeyId(key.keyId)}));
+  if (!turns.memoryRanOut && (turns.stop == Turns::Stop::none || stopWithNothingLeft) &&
+      !anyForThisKey(turns.outcomes)) {
+    report(log, console, noUpdateLines(v2cDirectory, keyId, turns));
   }
   reportRecord(record, log, console);
 
   if (turns.memoryRanOut) throw ErrorFile(messageText(Message::outOfMemory));
   // The key came back for the last question: its state is recorded; what was not installed is
   // left for the next run.
-  if (turns.stop == TurnsOutcome::Stop::keyWentAway) {
+  if (turns.stop == Turns::Stop::keyWentAway) {
     throw ErrorFile(messageText(Message::keyCameBack, {key.lostDuring}) +
-                    (turns.updatesMayBeLeft ? messageText(Message::restNotInstalled) : "") +
+                    (updatesLeft ? messageText(Message::restNotInstalled) : "") +
                     messageText(Message::rerunToInstall));
   }
-  if (turns.stop == TurnsOutcome::Stop::interrupted) {
-    throw ErrorFile(messageText(turns.updatesMayBeLeft ? Message::interrupted
-                                                       : Message::interruptedNothingLeft));
+  if (turns.stop == Turns::Stop::interrupted && updatesLeft) {
+    throw ErrorFile(messageText(Message::interrupted));
   }
+  return anyOf(turns.outcomes, Outcome::notInstalled) ? PassEnd::updatesNotInstalled
+                                                      : PassEnd::everyUpdateInstalled;
 }

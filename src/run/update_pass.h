@@ -5,15 +5,26 @@
 #include <ostream>
 #include <string>
 
-class OutputFile;
+class RunLog;
 
-// Appends its report lines to `log` and prints the installation reports on `console`, both in
-// Windows-1251. Returns
-// when the C2V file is written; throws ErrorFile (without a file name) on every failure that ends
-// the run. A failed installation does not end it: it is reported and the next file is tried.
+// How a pass that reached its end left the update files of "V2C" for the run's key.
+enum class PassEnd {
+  // Every update for the key is installed, by this run or before it (the key holds it already);
+  // or there is none.
+  everyUpdateInstalled,
+  // An update for the key, or a file that could not be read (it may be one), was not installed:
+  // a line of the run says why.
+  updatesNotInstalled,
+};
+
+// Appends its report lines to `log` and prints them on `console` (the key id line goes to the
+// log alone), both in Windows-1251. Returns when the C2V file is written, saying whether every
+// update for the key is installed; throws ErrorFile (without a file name) on every failure that
+// ends the run, and when the run stops before every update for the key was tried (a request to
+// end the program, a key that went away). A failed installation does not end it: it is reported
+// and the next file is tried.
 // No update is installed before the C2V file's temporary file exists in "C2V"; when the C2V file
 // cannot be put in place, that temporary file is kept with the key's state and the failure names
 // it.
-void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
-                   const std::string& v2cDirectory, std::ostream& console);
-
+PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
+                      const std::string& v2cDirectory, std::ostream& console);

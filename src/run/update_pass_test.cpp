@@ -16,6 +16,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "keyaccess/key_api.h"
 #include "run/error_file.h"
 #include "run/interruption.h"
+#include "run/run_log.h"
 #include "support/allocation_limit.h"
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
@@ -148,8 +150,9 @@ class UpdatePass : public testing::Test {
   // Runs the pass; the failure text when it throws, else empty.
   std::string run() {
     std::string failure;
+    end_.reset();
     try {
-      runUpdatePass(log_, c2v_.string(), v2c_.string(), console_);
+      end_ = runUpdatePass(runLog_, c2v_.string(), v2c_.string(), console_);
     } catch (const ErrorFile& error) {
       EXPECT_EQ(error.fileName(), "");
       failure = error.message();
@@ -195,6 +198,9 @@ class UpdatePass : public testing::Test {
   fs::path v2c_ = folder_.pathOf("V2C");
   OutputFile log_{nullptr, folder_.pathOf("test.log")};
   std::ostringstream console_;  // what the pass writes to the console: Windows-1251, as the log
+  RunLog runLog_{log_, console_};
+  // How the last run's pass ended, where it reached its end.
+  std::optional<PassEnd> end_;
 };
 
 const char update42[] =
@@ -251,8 +257,8 @@ TEST_F(UpdatePass, KeyThatStopsAnsweringAfterAnAcklessInstallLeavesTheRecordBefo
   // the key last confirmed, and what to do.
   EXPECT_EQ(failure,
             "Ошибка чтения данных с ключа -Communication error between application and local LM\n"
-            "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое\n"
-            "состояние.\n"
+            "Обновление из файла \"u.v2c\" установлено,\n"
+            "но ключ не сообщил своё новое состояние.\n"
             "Последнее подтверждённое ключом состояние записано в файл\n\"" +
                 snapshots().at(0).string() +
                 "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
@@ -435,7 +441,9 @@ TEST_F(UpdatePass, InstallationIsReportedBeforeARecordThatFails) {
 // Each installation that the key refuses gets its failure line, with the key's status text, and the
 // line after it that says what to do, by what the key answered; the next file is still tried.
 TEST_F(UpdatePass, EachRefusalIsReportedWithTheLineThatSaysWhatToDo) {
-  key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+  // Key with specified ID was not found (18) is also what another key in the key's place answers:
+  // the key is asked at once, and it answers with its own state.
+  key.infoAnswers = {{0, keyInfo}, {0, keyInfo}, {0, askedAgain}};
   key.updateAnswers = {{54, nullptr}, {17, nullptr}, {18, nullptr}, {3, nullptr}};
   for (const char* name : {"1.v2c", "2.v2c", "3.v2c", "4.v2c"}) addUpdate(name, update42);
 
@@ -452,6 +460,7 @@ TEST_F(UpdatePass, EachRefusalIsReportedWithTheLineThatSaysWhatToDo) {
             "   Сообщите об этой ошибке поставщику и приложите файл журнала.\n" +
                 recordLine());
   EXPECT_EQ(onlySnapshot(), askedAgain);
+  EXPECT_EQ(key.infoRequests, 3);
 }
 
 // An installation whose status says that the key is no longer there ends the pass: a key pulled
@@ -487,7 +496,7 @@ TEST_F(UpdatePass, StatusThatSaysTheKeyIsGoneEndsThePass) {
     EXPECT_EQ(key.installed.size(), c.endsThePass ? 1u : 2u);
     if (c.endsThePass) {
       EXPECT_EQ(failure,
-                "Связь с ключом прерывалась во время установки из файла \"1.v2c\".\n"
+                "Связь с ключом прерывалась во время установки\nиз файла \"1.v2c\".\n"
                 "Остальные файлы обновления не устанавливались.\n"
                 "Запустите программу снова: она установит то, что не установилось.\n");
       EXPECT_EQ(onlySnapshot(), askedAgain);
@@ -513,7 +522,7 @@ TEST_F(UpdatePass, KeyThatGoesAwayLeavesTheRecordOfItsLastConfirmedState) {
 
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(failure, "Ошибка чтения данных с ключа -HASP Key not found\n"
-                     "Установилось ли обновление из файла \"2.v2c\", неизвестно.\n"
+                     "Неизвестно, установилось ли обновление\nиз файла \"2.v2c\".\n"
                      "Последнее подтверждённое ключом состояние записано в файл\n\"" +
                          snapshots()[0].string() +
                          "\".\nПроверьте, что ключ подключён, и запустите программу снова:\n"
@@ -533,7 +542,7 @@ TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsOnAny
   addUpdate("1.v2c", update42);
   addUpdate("2.v2c", update42);
 
-  EXPECT_EQ(run(), "Связь с ключом прерывалась во время установки из файла \"2.v2c\".\n"
+  EXPECT_EQ(run(), "Связь с ключом прерывалась во время установки\nиз файла \"2.v2c\".\n"
                    "Запустите программу снова: она установит то, что не установилось.\n");
 
   EXPECT_EQ(onlySnapshot(), askedAgain);
@@ -542,27 +551,71 @@ TEST_F(UpdatePass, KeyThatGoesAwayDuringTheLastFileAndComesBackEndsTheRunAsOnAny
                                 recordLine());
 }
 
-// A request that comes while the last file is installed leaves nothing untried: the report says
-// that the run was interrupted, not that files were left.
-TEST_F(UpdatePass, InterruptionDuringTheLastFileSaysThatNoFileWasLeft) {
-  key.infoAnswers = {{0, keyInfo}};
-  key.updateAnswers = {{0, ack1}, {0, ack2}};
-  addUpdate("1.v2c", update42);
-  addUpdate("2.v2c", update42);
-  int installations = 0;
-  key.onUpdate = [&installations] {
-    if (++installations == 2) requestInterruption();
+// A request to end the program that comes when no file for the key is left to try costs nothing:
+// the run ends as one that went through every file, with a line that the request came and what
+// became of the files for the key. An update that the key holds already counts as installed.
+TEST_F(UpdatePass, RequestThatComesWhenNothingIsLeftEndsTheRunAsOneThatReachedItsEnd) {
+  const std::string otherKeys =
+      "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>";
+  const std::string allInstalled =
+      " Работа программы прервана; все файлы обновления для ключа установлены.\n";
+  const std::string noneLeft =
+      " Работа программы прервана; других файлов обновления для ключа нет.\n";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<Answer> answers;
+    int requestAtInstallation;  // 0: at the first question to the key
+    std::string lines;          // what the run says before its record line
+    PassEnd end;
+  } cases[] = {
+      {"both installed, the request during the second",
+       {{"1.v2c", update42}, {"2.v2c", update42}}, {{0, ack1}, {0, ack2}}, 2,
+       " Прошло обновление из файла \"1.v2c\"\n Прошло обновление из файла \"2.v2c\"\n" +
+           allInstalled,
+       PassEnd::everyUpdateInstalled},
+      {"the only one installed before, other keys' files after it",
+       {{"1.v2c", update42}, {"2.v2c", otherKeys}}, {{54, nullptr}}, 1,
+       " Ошибка при обновлении из файла \"1.v2c\" -Update was already installed\n"
+       "   Это обновление уже установлено; файл можно убрать из папки \"V2C\".\n" +
+           allInstalled,
+       PassEnd::everyUpdateInstalled},
+      {"the first refused, the request during the second",
+       {{"1.v2c", update42}, {"2.v2c", update42}}, {{17, nullptr}, {0, ack2}}, 2,
+       " Ошибка при обновлении из файла \"1.v2c\" -Invalid update object\n"
+       "   Файл повреждён или изменён; запросите у поставщика новый.\n"
+       " Прошло обновление из файла \"2.v2c\"\n" +
+           noneLeft + " Файлы, которые не установились, названы выше.\n",
+       PassEnd::updatesNotInstalled},
+      {"no file for the key at all, the request at the start",
+       {{"1.v2c", otherKeys}}, {}, 0, noneLeft, PassEnd::everyUpdateInstalled},
   };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {c.answers.begin(), c.answers.end()};
+    for (const auto& file : c.files) addUpdate(file.first, file.second);
+    int installations = 0;
+    key.onUpdate = [&installations, &c] {
+      if (++installations == c.requestAtInstallation) requestInterruption();
+    };
+    if (c.requestAtInstallation == 0) key.onInfo = [] { requestInterruption(); };
 
-  const std::string failure = run();
-  forgetInterruptions();
+    const std::string failure = run();
+    forgetInterruptions();
 
-  EXPECT_EQ(failure, "Работа программы прервана; все файлы обновления уже обработаны.\n");
-  EXPECT_EQ(key.installed.size(), 2u);
-  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n"
-                            " Прошло обновление из файла \"2.v2c\"\n" +
-                                recordLine());
-  EXPECT_EQ(onlySnapshot(), ack2);
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(end_, c.end);
+    const std::string noUpdates =
+        c.requestAtInstallation == 0
+            ? " В папке \"" + v2c_.string() + "\" нет файлов обновления для ключа с id=42.\n"
+            : "";
+    EXPECT_EQ(console_.str(), c.lines + noUpdates + recordLine());
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
 }
 
 // Installations that the key refuses change no state: the room made before the first of them
@@ -590,30 +643,54 @@ TEST_F(UpdatePass, RefusedInstallationsKeepTheRoomThatWasMade) {
 
 // A run with nothing to install stores the key's state once, at the end, and asks the key once.
 // One line says that no update was for the key, naming the key and the folder, before the line
-// that names the C2V file: an empty folder, or one of other keys' files and broken ones.
-TEST_F(UpdatePass, RunWithNothingToInstallSaysSoAndStoresTheStateItRead) {
-  for (const bool empty : {true, false}) {
-    SCOPED_TRACE(empty ? "empty" : "other keys' files");
+// that names the C2V file. Files that hold no update of any key (not XML, no key id where an
+// update holds it), among which a damaged update would be, are counted and named, five at most;
+// other keys' files, which a shared folder holds, are not.
+TEST_F(UpdatePass, RunWithNothingToInstallSaysSoAndNamesTheFilesWithoutAnUpdate) {
+  const std::string otherKeys =
+      "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>";
+  const std::string noKeyId = "<hasp_info><haspscope><vendor><hasp/></vendor></haspscope></hasp_info>";
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string named;  // the lines after the one that says there is no update
+  } cases[] = {
+      {"an empty folder", {}, ""},
+      {"other keys' files", {{"a.v2c", otherKeys}, {"b.v2c", otherKeys}}, ""},
+      {"one broken, one without a key id, beside another key's",
+       {{"broken.v2c", "<hasp_info>"}, {"other.v2c", otherKeys}, {"plain.v2c", noKeyId}},
+       " Файлы, в которых не найдено обновление ключа (2):\n   broken.v2c\n   plain.v2c\n"},
+      {"five without an update: all named",
+       {{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}, {"4.txt", "d"}, {"5.txt", "e"}},
+       " Файлы, в которых не найдено обновление ключа (5):\n"
+       "   1.txt\n   2.txt\n   3.txt\n   4.txt\n   5.txt\n"},
+      {"six without an update: five named, one counted",
+       {{"1.txt", "a"}, {"2.txt", "b"}, {"3.txt", "c"}, {"4.txt", "d"}, {"5.txt", "e"},
+        {"6.txt", "f"}},
+       " Файлы, в которых не найдено обновление ключа (6):\n"
+       "   1.txt\n   2.txt\n   3.txt\n   4.txt\n   5.txt\n   и ещё 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     SetUp();
     console_.str("");
     const std::size_t logBefore = logText().size();
     key.infoAnswers = {{0, keyInfo}};
-    if (!empty) {
-      addUpdate("other.v2c", "<hasp_info><haspscope><vendor><hasp id='7'/></vendor></haspscope></hasp_info>");
-      addUpdate("broken.v2c", "<hasp_info>");
-    }
+    for (const auto& file : c.files) addUpdate(file.first, file.second);
 
     EXPECT_EQ(run(), "");
 
+    EXPECT_EQ(end_, PassEnd::everyUpdateInstalled);
     EXPECT_EQ(key.infoRequests, 1);
     EXPECT_TRUE(key.installed.empty());
     EXPECT_EQ(onlySnapshot(), keyInfo);
     const std::string none =
-        " В папке \"" + v2c_.string() + "\" нет файлов обновления для ключа с id=42.\n";
+        " В папке \"" + v2c_.string() + "\" нет файлов обновления для ключа с id=42.\n" + c.named;
     EXPECT_EQ(console_.str(), none + recordLine());
-    EXPECT_EQ(logText().substr(logBefore), " Ищется обновление для ключа с id=42\r\n" +
-                                               none.substr(0, none.size() - 1) + "\r\n" +
-                                               recordLogLine());
+    std::string logLines;
+    for (const char ch : none) logLines += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_EQ(logText().substr(logBefore),
+              " Ищется обновление для ключа с id=42\r\n" + logLines + recordLogLine());
     fs::remove_all(c2v_);
     fs::remove_all(v2c_);
   }
@@ -701,7 +778,7 @@ TEST_F(UpdatePass, AnotherKeyThatAnswersAfterTheKeyWentAwayIsNotRecorded) {
 
   EXPECT_EQ(onlySnapshot(), ack1);
   EXPECT_EQ(failure, "На запрос состояния ответил другой ключ (id=555000111).\n"
-                     "Установилось ли обновление из файла \"2.v2c\", неизвестно.\n"
+                     "Неизвестно, установилось ли обновление\nиз файла \"2.v2c\".\n"
                      "Последнее подтверждённое ключом состояние записано в файл\n\"" +
                          snapshots().at(0).string() +
                          "\".\nПодключите только ключ с id=42\n"
@@ -750,8 +827,8 @@ TEST_F(UpdatePass, AcknowledgementThatIsNotThisKeysStateIsReplacedByTheStateAske
 
   EXPECT_EQ(onlySnapshot(), keyInfo);
   EXPECT_EQ(failure, "На запрос состояния ответил другой ключ (id=555000111).\n"
-                     "Обновление из файла \"u.v2c\" установлено, но ключ не сообщил своё новое\n"
-                     "состояние.\n"
+                     "Обновление из файла \"u.v2c\" установлено,\n"
+                     "но ключ не сообщил своё новое состояние.\n"
                      "Последнее подтверждённое ключом состояние записано в файл\n\"" +
                          snapshots().at(0).string() +
                          "\".\nПодключите только ключ с id=42\n"
@@ -759,9 +836,65 @@ TEST_F(UpdatePass, AcknowledgementThatIsNotThisKeysStateIsReplacedByTheStateAske
   EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
 }
 
+// Key with specified ID was not found (18) is what another key in the key's place answers to this
+// key's update: the key is asked at once. Where another key answers, the refused file gets no
+// advice to turn to the vendor, and the run ends as it ends for another key: nothing more is
+// installed, and the record of this key's state stands. Where the key answers with its own state,
+// the refusal is the vendor's matter and the run goes on. No other refusal costs a question.
+TEST_F(UpdatePass, RefusalAsForAnotherKeyAsksTheKeyAtOnce) {
+  const char otherKeysState[] =
+      "<hasp_info><haspscope><hasp id=\"555000111\"/></haspscope><other/></hasp_info>";
+  const std::string refused =
+      " Ошибка при обновлении из файла \"2.v2c\" -Key with specified ID was not found\n";
+  {
+    SCOPED_TRACE("another key answers");
+    key.infoAnswers = {{0, keyInfo}, {0, otherKeysState}};
+    key.updateAnswers = {{0, ack1}, {18, nullptr}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+    addUpdate("3.v2c", update42);
+
+    const std::string failure = run();
+
+    EXPECT_EQ(key.installed.size(), 2u);
+    EXPECT_EQ(key.infoRequests, 2);
+    EXPECT_EQ(console_.str(), " Прошло обновление из файла \"1.v2c\"\n" + refused);
+    EXPECT_EQ(failure, "На запрос состояния ответил другой ключ (id=555000111).\n"
+                       "Последнее подтверждённое ключом состояние записано в файл\n\"" +
+                           snapshots().at(0).string() +
+                           "\".\nПодключите только ключ с id=42\n"
+                           "и запустите программу снова: она запишет текущее состояние ключа.\n");
+    EXPECT_EQ(onlySnapshot(), ack1);
+  }
+  {
+    SCOPED_TRACE("the key answers with its own state");
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}, {0, ack1}};
+    key.updateAnswers = {{0, ack1}, {18, nullptr}, {0, ack3}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+    addUpdate("3.v2c", update42);
+
+    EXPECT_EQ(run(), "");
+
+    EXPECT_EQ(key.installed.size(), 3u);
+    EXPECT_EQ(key.infoRequests, 2);
+    EXPECT_EQ(console_.str(),
+              " Прошло обновление из файла \"1.v2c\"\n" + refused +
+                  "   Обновление не подходит к этому ключу; сообщите об этом поставщику.\n"
+                  " Прошло обновление из файла \"3.v2c\"\n" +
+                  recordLine());
+    EXPECT_EQ(onlySnapshot(), ack3);
+  }
+}
+
 // "Another update must be installed first" after a file of this run that was not installed (for
 // whatever reason: the key refused it, it could not be prepared) points at that file before the
-// vendor; after files that were all installed, or none, it points at the vendor alone.
+// vendor; after files that were all installed, or none, it points at the vendor alone. A file that
+// the key holds already is no update that it lacks: after it too, the vendor alone.
 TEST_F(UpdatePass, AdviceForAnUpdateAskedForFirstPointsAtFilesAboveThatWereNotInstalled) {
   const std::string plain =
       "   Сначала установите предыдущее обновление; запросите его у поставщика.\n";
@@ -778,6 +911,8 @@ TEST_F(UpdatePass, AdviceForAnUpdateAskedForFirstPointsAtFilesAboveThatWereNotIn
       {"the first refused", update42, {{43, nullptr}, {55, nullptr}}, orAbove},
       {"the first not prepared", update42With(nested(1000)), {{55, nullptr}}, orAbove},
       {"the first installed", update42, {{0, ack1}, {55, nullptr}}, plain},
+      {"the first installed before", update42, {{54, nullptr}, {55, nullptr}}, plain},
+      {"the first kept by the licence manager", update42, {{65, nullptr}, {55, nullptr}}, plain},
       {"no file before", "", {{55, nullptr}}, plain},
   };
   for (const auto& c : cases) {
@@ -811,10 +946,11 @@ TEST_F(UpdatePass, StopSaysThatFilesWereLeftOnlyWhereOneMayBeForThisKey) {
   const std::string left =
       "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
       "Запустите программу снова, чтобы установить их.\n";
-  const std::string nothingLeft =
-      "Работа программы прервана; все файлы обновления уже обработаны.\n";
+  // No failure: the run ends as one that went through every file (see
+  // RequestThatComesWhenNothingIsLeftEndsTheRunAsOneThatReachedItsEnd).
+  const std::string nothingLeft;
   const std::string cameBack =
-      "Связь с ключом прерывалась во время установки из файла \"1.v2c\".\n";
+      "Связь с ключом прерывалась во время установки\nиз файла \"1.v2c\".\n";
   const std::string rest = "Остальные файлы обновления не устанавливались.\n";
   const std::string rerun = "Запустите программу снова: она установит то, что не установилось.\n";
   const struct {

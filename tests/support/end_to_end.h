@@ -59,6 +59,13 @@ inline constexpr char logOpenAdvice[] =
 inline constexpr char c2vPlaceAdvice[] =
     u8"Ключ не изменялся.\nПроверьте, что \"C2V\" является папкой, доступной для записи, и "
     u8"запустите\nпрограмму снова.\n";
+// The lines after the first of the failure of a run that found a plain file in the place of "C2V",
+// which the program shows as `c2vPath`, in UTF-8.
+inline std::string c2vIsAFileAdvice(const std::string& c2vPath) {
+  return u8"Вместо папки \"C2V\" найден файл \"" + c2vPath +
+         u8"\".\nКлюч не изменялся.\n"
+         u8"Переименуйте или уберите этот файл и запустите программу снова.\n";
+}
 inline constexpr char keyIdUnusable[] =
     u8"Недопустимый id ключа: он не годится для имени файла C2V.\nКлюч не изменялся.\n"
     u8"Сообщите об ошибке поставщику ключа и приложите файл журнала.\n";
