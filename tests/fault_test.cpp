@@ -322,6 +322,44 @@ TEST_F(Faults, AnotherKeyThatAnswersInThePlaceOfTheKeyIsNeverRecordedAsIt) {
   EXPECT_EQ(simkey({"show", otherKey.string()}), otherState);
 }
 
+// Another key takes the key's place after the first installation (the switch swaps the key file
+// after the second call: the information request and one installation). It refuses this key's
+// next update as an update for a key it is not ("Key with specified ID was not found"), and the
+// run asks at once which key is there: the refused file gets no advice to turn to the vendor, who
+// issued it rightly, nothing more is tried, and the run ends as it ends for another key, its last
+// record this key's state after the first update.
+TEST_F(Faults, AnotherKeyThatRefusesTheKeysUpdateEndsTheRunAsForAnotherKey) {
+  issue("u1.v2c", {"--counter", "1"});
+  issue("u2.v2c", {"--counter", "2"});
+  issue("u3.v2c", {"--counter", "3"});
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "555000111"});
+  const std::string otherState = simkey({"show", otherKey.string()});
+  ProcessOptions options;
+  options.environment = {{"SIMKEY_SWAP_AFTER_CALLS", "2"},
+                         {"SIMKEY_SWAP_KEY_FILE", otherKey.string()}};
+
+  const ProcessResult result = run(options);
+
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  const std::vector<std::string> names = snapshotNames();
+  ASSERT_EQ(names.size(), 1u);
+  EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), state);
+  const std::string failure =
+      u8"На запрос состояния ответил другой ключ (id=555000111).\n"
+      u8"Последнее подтверждённое ключом состояние записано в файл\n\"" +
+      c2vPath(names[0]) +
+      u8"\".\nПодключите только ключ с id=123456789\n"
+      u8"и запустите программу снова: она запишет текущее состояние ключа.\n";
+  const std::string lines =
+      installed("u1.v2c") + failureLine("u2.v2c", "Key with specified ID was not found");
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + endedBy(failure)));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + failure + "\r\n"}));
+  EXPECT_EQ(simkey({"show", otherKey.string()}), otherState);
+}
+
 // An update file that the user may not read, before one that needs it: run as an ordinary user
 // (root reads every file). The unreadable file gets its failure line with what the system said
 // and what to do, and the next file's advice points at the files above that were not installed

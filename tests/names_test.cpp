@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isWindowsBuild() { return fs::path::preferred_separator == '\\'; }
-
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = text.find(from); at != std::string::npos;
        at = text.find(from, at + to.size())) {

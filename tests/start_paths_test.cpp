@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool isWindowsBuild() { return fs::path::preferred_separator == '\\'; }
-
 // One way of starting the program. In `programPath`, "|" stands for the platform's separator,
 // "{app}" for the program's folder as a full path, "{app/}" for the same with forward slashes,
 // "{app-no-drive}" for it without its drive, and "{exe}" for the program file's name.

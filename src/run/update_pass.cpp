@@ -304,9 +304,6 @@ Outcome tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyK
                           messageText(Message::fileOutOfMemoryAdvice)));
       return Outcome::notInstalled;
   }
-  // Read after a request to end the program: left for the next run.
-  if (interruptionRequested()) return Outcome::notTried;
-
   // Checked on the tree, before the install text (one tab per level on every line) is made.
   if (isNestedDeeperThan(update, deepestUpdateNesting) ||
       isIndentedBeyond(update, installIndentBound, installIndentPerElementBound)) {
@@ -325,7 +322,8 @@ Outcome tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyK
     // the key API parses that text once more.
     update.reset();
     record.prepareForInstallation(key.state, fileName);
-    // A request that came while the record was made ready: the key is not handed the update.
+    // A request that came since the file was read: the key is not handed the update, which is
+    // left for the next run.
     if (interruptionRequested()) return Outcome::notTried;
     keyAsked = true;
     status = installKeyUpdate(installText.c_str(), acknowledgement);

@@ -374,6 +374,64 @@ TEST_F(UpdatePass, InterruptionLetsTheInstallationInFlightFinishAndTakesNoFurthe
   EXPECT_EQ(onlySnapshot(), ack1);
 }
 
+// A request to end the program while the run waits for an update file that another program holds
+// ends that wait at once, however long the holder keeps the file: the file is not installed, also
+// where the holder lets go right then, and it counts among the files left for the next run. The
+// request while a file for the key is read but not yet installed leaves that one too.
+TEST_F(UpdatePass, RequestDuringTheWaitForAHeldUpdateEndsTheWaitAtOnce) {
+  const struct {
+    const char* what;
+    const char* held;            // the file that another program holds
+    std::size_t releaseAtPause;  // the holder lets go after this pause; 0: never
+  } cases[] = {
+      {"a holder that never lets go", "2.v2c", 0},
+      {"a holder that lets go at the request", "2.v2c", 2},
+      {"a holder that lets go later", "2.v2c", 5},
+      {"the last file held, a holder that lets go later", "3.v2c", 5},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    key.infoAnswers = {{0, keyInfo}};
+    key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
+    addUpdate("1.v2c", update42);
+    addUpdate("2.v2c", update42);
+    addUpdate("3.v2c", update42);
+    std::unique_ptr<ExclusiveHold> hold = holdLease(v2c_ / c.held);
+    if (!hold) hold = holdExclusively(v2c_ / c.held);
+    if (!hold) GTEST_SKIP() << "nothing can hold a file against this process here";
+    TestClock clock;
+    clock.onPause = [&](std::size_t pause) {
+      if (pause == 2) requestInterruption();
+      if (pause == c.releaseAtPause) hold.reset();
+    };
+    HeldFileWaiting waiting;
+    waiting.bound = std::chrono::milliseconds(30000);
+    waiting.clock = &clock;
+    waiting.stopWaiting = endingRequested;
+    const ScopedHeldFileWaiting setting(waiting);
+
+    const std::string failure = run();
+    forgetInterruptions();
+    hold.reset();
+
+    EXPECT_EQ(clock.pauses.size(), 2u);
+    EXPECT_EQ(failure,
+              "Работа программы прервана; остальные файлы обновления не устанавливались.\n"
+              "Запустите программу снова, чтобы установить их.\n");
+    const bool secondInstalled = std::string(c.held) == "3.v2c";
+    EXPECT_EQ(key.installed.size(), secondInstalled ? 2u : 1u);
+    EXPECT_EQ(console_.str(),
+              " Прошло обновление из файла \"1.v2c\"\n" +
+                  std::string(secondInstalled ? " Прошло обновление из файла \"2.v2c\"\n" : "") +
+                  recordLine());
+    EXPECT_EQ(onlySnapshot(), secondInstalled ? ack2 : ack1);
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
+}
+
 // A record that fails after an installation ends the run, but the installation is reported
 // first, on the console and in the log: the key took the update, and the failure that follows
 // names the file that holds its new state. A folder takes the C2V name while the key installs, so

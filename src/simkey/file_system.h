@@ -33,5 +33,10 @@ inline constexpr char vanishForCallsVariable[] = "SIMKEY_VANISH_FOR_CALLS";
 inline constexpr char swapAfterCallsVariable[] = "SIMKEY_SWAP_AFTER_CALLS";
 inline constexpr char swapKeyFileVariable[] = "SIMKEY_SWAP_KEY_FILE";
 
+// The environment variable of a test switch: a key that takes its time to install an update, as a
+// real key does. When it is a number n of 1 or more, each installation holds the key (its key
+// file's lock) for n milliseconds before it answers; nothing else changes.
+inline constexpr char updateMillisecondsVariable[] = "SIMKEY_UPDATE_MILLISECONDS";
+
 // Sends this process the request of a user's Ctrl+C.
 void interruptAsAUserWould();

@@ -4,11 +4,13 @@
 // no encryption, no licence manager, one key at a time).
 #include <pugixml.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 
 #include "filesystem/file_lock.h"
 #include "filesystem/held_files.h"
@@ -177,6 +179,11 @@ std::int32_t installUpdate(const char* updateText, char** acknowledgement) {
   SimulatedKey key;
   const std::int32_t status = attached.read(key);
   if (status != statusOk) return status;
+
+  // A real key takes its time over an update, during which it serves no other call.
+  if (const long milliseconds = switchNumber(updateMillisecondsVariable)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
 
   KeyUpdate update;
   std::string tag;

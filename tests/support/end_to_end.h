@@ -13,6 +13,9 @@
 #include "support/process.h"
 #include "support/test_folder.h"
 
+// True in the Windows build, whose tests run under wine.
+inline bool isWindowsBuild() { return std::filesystem::path::preferred_separator == '\\'; }
+
 // A program under test: the environment variable of that name, else the build's own path.
 std::string programPath(const char* variable, const char* built);
 
