@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filesystem/path_rules.h"
+#include "identity/system_library_win32.h"
 #include "text/name_text_win32.h"
 
 namespace {
@@ -71,10 +72,46 @@ bool identityOf(const std::wstring& path, FileIdentity& identity) {
   return true;
 }
 
+// The version functions of the system folder's version.dll while this lives; not loaded() when
+// the library or one of them cannot be had. The program does not import them: VERSION.dll in its
+// import table would be looked for beside the program first (system_library_win32.h).
+class VersionLibrary {
+ public:
+  VersionLibrary() : library_(loadSystemLibrary(L"version.dll")) {
+    if (!library_) return;
+    size_ =
+        libraryFunction<decltype(&GetFileVersionInfoSizeW)>(library_, "GetFileVersionInfoSizeW");
+    info_ = libraryFunction<decltype(&GetFileVersionInfoW)>(library_, "GetFileVersionInfoW");
+    query_ = libraryFunction<decltype(&VerQueryValueW)>(library_, "VerQueryValueW");
+  }
+  ~VersionLibrary() {
+    if (library_) FreeLibrary(library_);
+  }
+  VersionLibrary(const VersionLibrary&) = delete;
+  VersionLibrary& operator=(const VersionLibrary&) = delete;
+
+  bool loaded() const { return size_ && info_ && query_; }
+  DWORD size(const wchar_t* file, DWORD* handle) const { return size_(file, handle); }
+  bool info(const wchar_t* file, DWORD size, void* data) const {
+    return info_(file, 0, size, data) != 0;
+  }
+  bool query(const void* block, const wchar_t* name, void** value, UINT* length) const {
+    return query_(block, name, value, length) != 0;
+  }
+
+ private:
+  HMODULE library_;
+  decltype(&GetFileVersionInfoSizeW) size_ = nullptr;
+  decltype(&GetFileVersionInfoW) info_ = nullptr;
+  decltype(&VerQueryValueW) query_ = nullptr;
+};
+
 }  // namespace
 
 std::string versionValue(std::string key) {
   std::string result;
+  const VersionLibrary version;
+  if (!version.loaded()) return result;
 
   // The file that runs, not the program path the command line names. The wide calls take its
   // name as the file system holds it and give the values as they are stored (UTF-16), so the
@@ -85,15 +122,15 @@ std::string versionValue(std::string key) {
   if (modulePath.empty()) return result;
 
   DWORD ignored = 0;
-  const DWORD size = GetFileVersionInfoSizeW(modulePath.c_str(), &ignored);
+  const DWORD size = version.size(modulePath.c_str(), &ignored);
   if (size == 0) return result;
   std::vector<char> info(size);
-  if (!GetFileVersionInfoW(modulePath.c_str(), 0, size, info.data())) return result;
+  if (!version.info(modulePath.c_str(), size, info.data())) return result;
 
   void* translation = nullptr;
   UINT translationSize = 0;
-  if (!VerQueryValueW(info.data(), L"\\VarFileInfo\\Translation", &translation,
-                      &translationSize) ||
+  if (!version.query(info.data(), L"\\VarFileInfo\\Translation", &translation,
+                     &translationSize) ||
       translationSize < 2 * sizeof(WORD)) {
     return result;
   }
@@ -111,7 +148,7 @@ std::string versionValue(std::string key) {
   void* value = nullptr;
   UINT valueLength = 0;
   const std::wstring wideName(name.begin(), name.end());
-  if (VerQueryValueW(info.data(), wideName.c_str(), &value, &valueLength) && value) {
+  if (version.query(info.data(), wideName.c_str(), &value, &valueLength) && value) {
     // The stored length counts the terminating zero; the text ends at the first zero.
     const wchar_t* text = static_cast<const wchar_t*>(value);
     std::size_t textLength = 0;
