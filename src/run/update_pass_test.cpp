@@ -302,8 +302,10 @@ TEST_F(UpdatePass, SuccessAfterAFailureStoresItsAcknowledgementWithoutAskingTheK
 }
 
 // What "C2V" holds at the moment of each installation: the record of the state before it under
-// the run's C2V name, and one temporary file that already holds that state and the room for a
-// larger one. After the last installation its state is the record, and no temporary file is left.
+// the run's C2V name, and one temporary file that holds the room for a larger state and no text
+// yet (a temporary file is never a record: its text comes, pushed to the disk once, with the
+// record after the installation). After the last installation its state is the record, and no
+// temporary file is left.
 TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNext) {
   key.infoAnswers = {{0, keyInfo}};
   key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
@@ -332,12 +334,10 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
     EXPECT_EQ(record->second, before[i]);
     EXPECT_EQ(room->first.substr(0, recordName.size() + 1), recordName + ".");
     EXPECT_EQ(room->first.substr(room->first.size() - 4), ".tmp");
-    // The present state, then zeros up to the room: twice its size and a mebibyte more (the key
-    // information is 75 bytes, an acknowledgement here 68).
-    const std::string stateText = before[i];
+    // Zeros: the room, twice the present state's size and a mebibyte more (the key information is
+    // 75 bytes, an acknowledgement here 68).
     EXPECT_EQ(room->second.size(), i == 0 ? 1048726u : 1048712u);
-    EXPECT_EQ(room->second.substr(0, stateText.size()), stateText);
-    EXPECT_EQ(room->second.find_first_not_of('\0', stateText.size()), std::string::npos);
+    EXPECT_EQ(room->second.find_first_not_of('\0'), std::string::npos);
   }
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(snapshots()[0].filename().string(), recordName);
