@@ -30,6 +30,7 @@
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/flush_count.h"
 #include "support/patterns.h"
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
@@ -342,6 +343,32 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(snapshots()[0].filename().string(), recordName);
   EXPECT_EQ(onlySnapshot(), ack3);
+}
+
+// What the pass pushes to the disk in "C2V": two flushes for each record, the floor for one that a
+// power cut leaves whole, and nothing more. A record is its text pushed to the disk in its
+// temporary file, then the rename that writes through (on Windows the folder's flush); the room
+// taken before an installation holds no text and takes no flush. Three installations make four
+// records: the state before the first, and one after each. Counted where this test program can
+// count them (Windows); Linux counts the shipped program's with strace
+// (EndToEnd.RunFlushesTwiceForEachRecordAndNoMore).
+TEST_F(UpdatePass, FlushesTwiceForEachRecordAndNoMore) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+  const std::unique_ptr<FlushCount> count = countFlushes(c2v_);
+  if (!count) GTEST_SKIP() << "this test program cannot count the pushes to the disk";
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.installed.size(), 3u);
+  EXPECT_EQ(onlySnapshot(), ack3);
+  // One letter per flush, in their order: "t" a file of "C2V", "f" a rename into it that writes
+  // through.
+  EXPECT_EQ(count->flushes().size(), 8u) << count->flushes();
+  EXPECT_EQ(count->flushes(), "tftftftf");
 }
 
 // A request to end the program while an installation is in flight (Ctrl+C, a closed window):
