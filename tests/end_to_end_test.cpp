@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "support/end_to_end.h"
+#include "support/file_faults.h"
 
 namespace fs = std::filesystem;
 
@@ -198,6 +200,55 @@ TEST_F(EndToEnd, TwoUpdatesInOneRunAreTriedInListOrder) {
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>2<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);
+}
+
+// What a run pushes to the disk (fsync and fdatasync, counted by strace): two flushes for each
+// record, the floor for one that a power cut leaves whole, and nothing more. A record is the text
+// flushed in its temporary file, then the rename and the flush of the folder "C2V"; the room
+// taken before an installation holds no text and takes no flush. Three installations make four
+// records: the state before the first, and one after each. The simulated key's own flushes (its
+// key file and its folder, outside the program's) are left out.
+TEST_F(EndToEnd, RunFlushesTwiceForEachRecordAndNoMore) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to count the flushes";
+  issue("u1.v2c", {"--counter", "1"});
+  issue("u2.v2c", {"--counter", "2"});
+  issue("u3.v2c", {"--counter", "3"});
+  const fs::path trace = scratch_ / "flushes.trace";
+  ProcessOptions options;
+  options.program = straceProgram();
+  options.environment = tracedEnvironment();
+  options.arguments = {"-f", "-qq", "-y", "-e", "trace=fsync,fdatasync", "-o", trace.string(),
+                       program_.string()};
+
+  const ProcessResult result = run(options);
+
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + installed("u1.v2c") +
+                                     installed("u2.v2c") + installed("u3.v2c") + recordLine()));
+  EXPECT_EQ(onlySnapshot(), keyState());
+  // One letter per flush of the program's own, in their order: "t" a temporary file of "C2V",
+  // "f" the folder "C2V", "o" any other file of the program's folder.
+  const std::string folder = fs::canonical(app_).string();
+  const std::string c2v = folder + "/C2V";
+  std::string flushes;
+  std::istringstream lines(readBytes(trace));
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t start = line.find('<');
+    const std::size_t end = line.find('>', start);
+    if (start == std::string::npos || end == std::string::npos) continue;
+    const std::string path = line.substr(start + 1, end - start - 1);
+    if (path.rfind(folder + "/", 0) != 0) continue;
+    if (path == c2v) {
+      flushes += 'f';
+    } else if (path.rfind(c2v + "/", 0) == 0 && path.size() > 4 &&
+               path.substr(path.size() - 4) == ".tmp") {
+      flushes += 't';
+    } else {
+      flushes += 'o';
+    }
+  }
+  EXPECT_EQ(flushes.size(), 8u) << flushes;
+  EXPECT_EQ(flushes, "tftftftf");
 }
 
 // An installation that returns no acknowledgement would leave nothing to store; the key is asked

@@ -398,10 +398,10 @@ TEST_F(Faults, UpdateFileThatCannotBeReadIsReportedAndTheNextFilesAdviceStaysTru
 }
 
 // The record of an installation cannot be written after its room was taken: every write of it
-// fails for an error of the medium (strace makes the fourth write at a position and every later
-// one fail with EIO: the first record, the room's present state, the key's own key file, then the
-// record after the installation and its second try). The run stops naming the error and what
-// helps with it, not a full disk; the record before the installation stands.
+// fails for an error of the medium (strace makes the third write at a position and every later
+// one fail with EIO: the first record, the key's own key file, then the record after the
+// installation and its second try; the room takes no write). The run stops naming the error and
+// what helps with it, not a full disk; the record before the installation stands.
 TEST_F(Faults, RecordThatTheDiskRefusesAfterItsRoomNamesTheError) {
   if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
   issue("u.v2c");
@@ -409,7 +409,7 @@ TEST_F(Faults, RecordThatTheDiskRefusesAfterItsRoomNamesTheError) {
   ProcessOptions options;
   options.program = straceProgram();
   options.environment = tracedEnvironment();
-  options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=EIO:when=4+",
+  options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", "inject=pwrite64:error=EIO:when=3+",
                        program_.string()};
 
   const ProcessResult result = run(options);

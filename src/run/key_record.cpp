@@ -71,11 +71,14 @@ void KeyRecord::prepareForInstallation(const std::string& presentState,
   // The first installation is preceded by a record of the state the key is in.
   if (!stored_) store(presentState);
   // Installations that the key refused leave the room as it was: a folder of a hundred old
-  // updates costs no flush to the disk for each of them.
+  // updates costs no new temporary file and no new room for each of them. Only the room is taken
+  // here, no text: the temporary file gets its text, and the one push to the disk that the text
+  // needs, when the record after the installation is stored. A temporary file is never a record,
+  // so a flush of it now would protect nothing; a run cut short before that record leaves it
+  // empty or zeros, a leftover that the next run removes.
   if (!roomReady_) {
     if (openNext()) {
-      if (next_->write(presentState) == FileReplacement::Written::whole &&
-          next_->reserve(roomFor(presentState.size()))) {
+      if (next_->reserve(roomFor(presentState.size()))) {
         roomReady_ = true;
       } else {
         failure_ = next_->lastError();

@@ -27,10 +27,11 @@ class KeyRecord {
   void makePlace();
 
   // Before an installation from the update file `updateFileName` (as reports name it): stores
-  // `presentState` as the record unless a record is stored already, and makes the temporary file of
-  // the record that follows the installation hold `presentState`, pushed through to the disk,
-  // with room for a larger state taken on the disk. Throws ErrorFile when any of it fails; the key
-  // is then untouched and the last record stands. Once it returns, the key counts as changed.
+  // `presentState` as the record unless a record is stored already, and takes on the disk, in the
+  // temporary file of the record that follows the installation, the room for a state larger than
+  // `presentState`; the file holds no text until that record is stored. Throws ErrorFile when any
+  // of it fails; the key is then untouched and the last record stands. Once it returns, the key
+  // counts as changed.
   void prepareForInstallation(const std::string& presentState, const std::string& updateFileName);
 
   // Stores `state` as the run's record. Throws ErrorFile when the record could not take the C2V
@@ -94,7 +95,7 @@ class KeyRecord {
   bool leftoversRemoved_ = false;
   // Why the last temporary file could not be made or filled.
   SystemError failure_;
-  // True while `next_` holds the present state and its room, ready for an installation.
+  // True while `next_` holds the room for the record after an installation, ready for one.
   bool roomReady_ = false;
   // True once an installation may have been made: a record is no longer the state that the key
   // itself holds unchanged.

@@ -32,6 +32,7 @@
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/flush_count.h"
 #include "support/patterns.h"
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
@@ -308,8 +309,10 @@ TEST_F(UpdatePass, SuccessAfterAFailureStoresItsAcknowledgementWithoutAskingTheK
 }
 
 // What "C2V" holds at the moment of each installation: the record of the state before it under
-// the run's C2V name, and one temporary file that already holds that state and the room for a
-// larger one. After the last installation its state is the record, and no temporary file is left.
+// the run's C2V name, and one temporary file that holds the room for a larger state and no text
+// yet (a temporary file is never a record: its text comes, pushed to the disk once, with the
+// record after the installation). After the last installation its state is the record, and no
+// temporary file is left.
 TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNext) {
   key.infoAnswers = {{0, keyInfo}};
   key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
@@ -338,16 +341,40 @@ TEST_F(UpdatePass, EachInstallationFindsTheStateBeforeItRecordedAndRoomForTheNex
     EXPECT_EQ(record->second, before[i]);
     EXPECT_EQ(room->first.substr(0, recordName.size() + 1), recordName + ".");
     EXPECT_EQ(room->first.substr(room->first.size() - 4), ".tmp");
-    // The present state, then zeros up to the room: twice its size and a mebibyte more (the key
-    // information is 75 bytes, an acknowledgement here 68).
-    const std::string stateText = before[i];
+    // Zeros: the room, twice the present state's size and a mebibyte more (the key information is
+    // 75 bytes, an acknowledgement here 68).
     EXPECT_EQ(room->second.size(), i == 0 ? 1048726u : 1048712u);
-    EXPECT_EQ(room->second.substr(0, stateText.size()), stateText);
-    EXPECT_EQ(room->second.find_first_not_of('\0', stateText.size()), std::string::npos);
+    EXPECT_EQ(room->second.find_first_not_of('\0'), std::string::npos);
   }
   ASSERT_EQ(snapshots().size(), 1u);
   EXPECT_EQ(snapshots()[0].filename().string(), recordName);
   EXPECT_EQ(onlySnapshot(), ack3);
+}
+
+// What the pass pushes to the disk in "C2V": two flushes for each record, the floor for one that a
+// power cut leaves whole, and nothing more. A record is its text pushed to the disk in its
+// temporary file, then the rename that writes through (on Windows the folder's flush); the room
+// taken before an installation holds no text and takes no flush. Three installations make four
+// records: the state before the first, and one after each. Counted where this test program can
+// count them (Windows); Linux counts the shipped program's with strace
+// (EndToEnd.RunFlushesTwiceForEachRecordAndNoMore).
+TEST_F(UpdatePass, FlushesTwiceForEachRecordAndNoMore) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+  const std::unique_ptr<FlushCount> count = countFlushes(c2v_);
+  if (!count) GTEST_SKIP() << "this test program cannot count the pushes to the disk";
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.installed.size(), 3u);
+  EXPECT_EQ(onlySnapshot(), ack3);
+  // One letter per flush, in their order: "t" a file of "C2V", "f" a rename into it that writes
+  // through.
+  EXPECT_EQ(count->flushes().size(), 8u) << count->flushes();
+  EXPECT_EQ(count->flushes(), "tftftftf");
 }
 
 // A request to end the program while an installation is in flight (Ctrl+C, a closed window):

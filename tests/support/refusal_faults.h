@@ -27,3 +27,9 @@ inline constexpr int everyCall = -1;
 // test program cannot make them fail (POSIX).
 std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path& folder,
                                              unsigned long error, int calls);
+
+// Where `observer` is set, it is called with the target and the flags of every rename
+// (MoveFileExA) that goes on to the system, that is, that no fault refused; null: none. For the
+// count of tests/support/flush_count. Windows only: nothing is called on POSIX.
+using RenameObserver = void (*)(const char* target, unsigned long flags);
+void observeRenames(RenameObserver observer);

@@ -3,3 +3,5 @@
 std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path&, unsigned long, int) {
   return nullptr;
 }
+
+void observeRenames(RenameObserver) {}

@@ -21,6 +21,7 @@ int callsLeft = 0;  // everyCall: no end
 int struckCalls = 0;
 DWORD armedError = ERROR_SUCCESS;
 std::string armedFolder;  // full, with a separator at its end
+RenameObserver renameObserver = nullptr;
 
 // True when `path` names an entry of the armed folder itself.
 bool inArmedFolder(const char* path) {
@@ -46,6 +47,7 @@ bool strikes(const char* path, const char* other = nullptr) {
 
 BOOL WINAPI refusableMove(LPCSTR source, LPCSTR target, DWORD flags) {
   if (strikes(source, target)) return FALSE;
+  if (renameObserver) renameObserver(target, flags);
   return __real___imp_MoveFileExA(source, target, flags);
 }
 
@@ -78,3 +80,5 @@ std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path& folder
   armed = true;
   return std::make_unique<WindowsRefusalFault>();
 }
+
+void observeRenames(RenameObserver observer) { renameObserver = observer; }
