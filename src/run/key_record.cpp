@@ -215,7 +215,10 @@ void KeyRecord::removeLeftovers() {
   const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
   const std::string recordName = fileNameOf(path_);
   const std::string folder = path_.substr(0, path_.size() - recordName.size());
-  for (const ListedFile& file : listFiles(folder, "*")) {
+  // A listing cut short by an error leaves the leftovers it did not deliver for a later run: each
+  // one delivered is judged on its own name, so a part of the listing is as safe as the whole.
+  const FileList listing = listFiles(folder, "*");
+  for (const ListedFile& file : listing.files) {
     // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !supersedes(recordName, fileNameOf(file.path))) continue;
     if (file.isKnownPlainFile || isPlainFile(file.path)) removeFile(file.path);

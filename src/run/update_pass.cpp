@@ -345,7 +345,15 @@ TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, 
                             OutputFile& log, std::ostream& console) {
   TurnsOutcome outcome;
   try {
-    const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
+    const FileList listing = listFiles(v2cDirectory, "*");
+    // A listing cut short by an error (a failing medium, a share that went away) would pass over
+    // the updates it did not deliver as if there were none: the run ends before any file is
+    // tried, with the key untouched. Nothing is recorded, since the key holds the state it had;
+    // the temporary file of the record goes with the record.
+    if (!listing.isComplete()) {
+      throw ErrorFile(v2cUnreadableMessage(toWindows1251Name(v2cDirectory), listing.error));
+    }
+    const std::vector<ListedFile>& updateFiles = listing.files;
     std::size_t next = 0;
     while (next < updateFiles.size() && outcome.stop == TurnsOutcome::Stop::none) {
       if (interruptionRequested()) {
