@@ -419,8 +419,8 @@ TEST_F(EndToEnd, V2cThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
   fs::permissions(app_ / "V2C", fs::perms::owner_all);
 
   const std::string report = u8"Не удалось прочитать папку \"" + (app_ / "V2C").string() +
-                             u8"\".\nКлюч не изменялся.\nДайте права на чтение этой папки и "
-                             u8"запустите программу снова.\n";
+                             u8"\".\nПричина: нет доступа (EACCES).\nКлюч не изменялся.\n"
+                             u8"Дайте права на чтение этой папки и запустите программу снова.\n";
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
   EXPECT_TRUE(logIs(log(), {report + "\r\n"}));

@@ -582,6 +582,55 @@ TEST_F(Faults, RoomThatTheDiskRefusesNamesTheError) {
   EXPECT_EQ(readBytes(app_ / "C2V" / names[0]), stateBefore);
 }
 
+// The listing of "V2C" fails for an error of the medium (strace makes getdents64, which reads a
+// folder's entries, fail with EIO: its first call, or its second, after a first that delivered
+// some of a folder too large for one): an update for the key lies in "V2C", and the run must not
+// say that there is none. It ends before any file is tried, the key untouched, with the folder,
+// the error and what helps; "C2V" holds nothing (the key holds its state, and the temporary file
+// of the record goes).
+TEST_F(Faults, ListingOfTheUpdateFolderThatTheDiskCutsEndsTheRunWithTheKeyUntouched) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  const struct {
+    const char* what;
+    const char* injection;
+    int otherFiles;
+  } cases[] = {
+      {"at the first reading", "inject=getdents64:error=EIO:when=1", 0},
+      // 400 names of 200 characters take some 90 KB of entries: glibc reads 32 KB a call.
+      {"part way", "inject=getdents64:error=EIO:when=2", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(app_ / "V2C");
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    issue("u.v2c");
+    for (int i = 0; i < c.otherFiles; ++i) {
+      const std::string number = std::to_string(1000 + i).substr(1);
+      writeBytes(app_ / "V2C" / ("note-" + number + "-" + std::string(185, 'x') + ".txt"),
+                 "not an update");
+    }
+    const std::string keyFileBefore = readBytes(keyFile_);
+    ProcessOptions options;
+    options.program = straceProgram();
+    options.environment = tracedEnvironment();
+    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", c.injection, program_.string()};
+
+    const ProcessResult result = run(options);
+
+    const std::string failure = u8"Не удалось прочитать папку \"" + (app_ / "V2C").string() +
+                                u8"\".\nПричина: ошибка ввода-вывода (EIO).\n"
+                                u8"Ключ не изменялся.\n"
+                                u8"Проверьте диск или сетевую папку и запустите программу снова.\n";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + endedBy(failure)));
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + failure + "\r\n"}));
+    EXPECT_EQ(readBytes(keyFile_), keyFileBefore);
+    EXPECT_TRUE(fs::is_empty(app_ / "C2V"));
+    EXPECT_TRUE(temporaryKeyFiles().empty());
+  }
+}
+
 // Entries of "V2C" that are listed (they are no directories) but cannot be loaded as a file. A
 // FIFO would hold a reader until a writer came; none comes: it holds no update and is passed over
 // without a word. A link that leads to no file may stand for an update file that is not where it

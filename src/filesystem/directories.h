@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/system_error.h"
+
 // The path of the subdirectory `name` in `folder` (placed as pathBesideExecutable places it, with
 // the platform's separators), when it was created or an entry of that name already exists; an
 // empty string on every other failure. Any entry of that name counts as existing, a plain file
@@ -14,13 +16,14 @@ std::string ensureSubdirectory(const char* folder, const std::string& name);
 // name already exists.
 bool createDirectoryOrExisting(const std::string& path);
 
-// Whether the entry at `path` (links followed) is a folder whose entries can be listed.
+// Whether the entry at `path` (links followed) is a folder whose entries can be listed; `cause`
+// says why not for an unreadable one (what the system said), and is of kind none otherwise.
 enum class FolderAccess {
   listable,
   notAFolder,  // a plain file or anything else that is no folder
   unreadable,  // a folder that cannot be listed (no permission), or nothing to be found there
 };
-FolderAccess folderAccess(const std::string& path);
+FolderAccess folderAccess(const std::string& path, SystemError& cause);
 
 struct DirectoryEntry {
   // The entry's name for messages, without directory, in Windows-1251 (toWindows1251Name on
@@ -43,12 +46,23 @@ struct DirectoryEntry {
   bool isKnownPlainFile;
 };
 
+// What a listing of a directory delivered, and whether that is every entry.
+struct DirectoryListing {
+  std::vector<DirectoryEntry> entries;
+  // What cut the listing short: the system's error at the opening of the directory or at the
+  // reading of its entries (a failing medium, a network share that went away, no permission);
+  // `entries` then holds those delivered before it. Of kind none when the listing is complete.
+  SystemError error;
+  bool isComplete() const { return error.kind == SystemError::Kind::none; }
+};
+
 // The entries that match the search text (a directory, a separator and a wildcard pattern such
 // as "*"), sorted by name: on Windows as NTFS orders names (ignoring the case of letters, by
 // their UTF-16 code units), whatever order the volume lists them in; on POSIX byte by byte as
-// strcmp compares. Empty when the directory is missing or cannot be read; an enumeration that
-// stops early gives what it delivered so far.
-std::vector<DirectoryEntry> findEntries(const std::string& searchText);
+// strcmp compares. A directory that is missing or cannot be opened gives no entries and the
+// error; a complete listing of an empty directory gives no entries and no error, also where the
+// system lists neither "." nor ".." and answers that no file was found (some shares).
+DirectoryListing findEntries(const std::string& searchText);
 
 // True when `path`, with symbolic links followed, is a plain file: one whose opening and reading
 // cannot wait for another process, as that of a FIFO waits for a writer. False for a missing

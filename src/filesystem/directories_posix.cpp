@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 
+#include "filesystem/system_error.h"
 #include "text/name_text.h"
 
 bool createDirectoryOrExisting(const std::string& path) {
@@ -42,21 +43,33 @@ bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
 
 }  // namespace
 
-std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
-  std::vector<DirectoryEntry> entries;
+DirectoryListing findEntries(const std::string& searchText) {
+  DirectoryListing listing;
   const std::size_t nameStart = searchText.find_last_of('/') + 1;  // npos + 1 is 0
   const std::string directory = searchText.substr(0, nameStart);
   const std::string pattern = searchText.substr(nameStart);
 
+  // A failed closedir is no failure of the listing: every entry was read by then.
   const std::unique_ptr<DIR, DirectoryCloser> reader(
       opendir(directory.empty() ? "." : directory.c_str()));
-  if (!reader) return entries;
+  if (!reader) {
+    listing.error = lastSystemError();
+    return listing;
+  }
   // Without FNM_PERIOD a leading period is matched like any character: "*" lists ".hidden",
   // as Windows does. "*" so matches every name, and is not handed to fnmatch, which would
   // widen each name to wide characters first.
   const bool matchesEveryName = pattern == "*";
-  // readdir answers null at the end and on an error alike; both end the list.
-  while (const dirent* entry = readdir(reader.get())) {
+  std::vector<DirectoryEntry> entries;
+  for (;;) {
+    // readdir answers null at the end and on an error alike (a failing medium, a share that went
+    // away); only errno tells them apart, and only when nothing else set it since it was cleared.
+    errno = 0;
+    const dirent* entry = readdir(reader.get());
+    if (entry == nullptr) {
+      if (errno != 0) listing.error = lastSystemError();
+      break;
+    }
     if (!matchesEveryName && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
     entries.push_back(
@@ -73,13 +86,12 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   std::sort(order.begin(), order.end(), [](const DirectoryEntry* a, const DirectoryEntry* b) {
     return a->openName < b->openName;
   });
-  std::vector<DirectoryEntry> sorted;
-  sorted.reserve(entries.size());
+  listing.entries.reserve(entries.size());
   for (DirectoryEntry* entry : order) {
-    sorted.push_back(std::move(*entry));
-    sorted.back().name = toWindows1251Name(sorted.back().openName);
+    listing.entries.push_back(std::move(*entry));
+    listing.entries.back().name = toWindows1251Name(listing.entries.back().openName);
   }
-  return sorted;
+  return listing;
 }
 
 bool isPlainFile(const std::string& path) {
@@ -87,10 +99,18 @@ bool isPlainFile(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-FolderAccess folderAccess(const std::string& path) {
+FolderAccess folderAccess(const std::string& path, SystemError& cause) {
+  cause = SystemError();
   struct stat status;
-  if (stat(path.c_str(), &status) != 0) return FolderAccess::unreadable;
+  if (stat(path.c_str(), &status) != 0) {
+    cause = lastSystemError();
+    return FolderAccess::unreadable;
+  }
   if (!S_ISDIR(status.st_mode)) return FolderAccess::notAFolder;
   const std::unique_ptr<DIR, DirectoryCloser> reader(opendir(path.c_str()));
-  return reader ? FolderAccess::listable : FolderAccess::unreadable;
+  if (!reader) {
+    cause = lastSystemError();
+    return FolderAccess::unreadable;
+  }
+  return FolderAccess::listable;
 }

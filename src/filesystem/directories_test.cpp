@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <memory>
 
+#include "support/listing_faults.h"
 #include "support/test_folder.h"
 
 namespace fs = std::filesystem;
@@ -75,10 +78,15 @@ bool isDirectoryNamed(const std::vector<DirectoryEntry>& entries, const std::str
   return false;
 }
 
+// The system's error `posix` here (an errno value), `windows` on Windows (a system error code).
+unsigned long perPlatformError(unsigned long posix, unsigned long windows) {
+  return fs::path::preferred_separator == '\\' ? windows : posix;
+}
+
 }  // namespace
 
-// Whether an entry serves as a folder of update files. (A folder that its user may not list is
-// an end-to-end test, as an ordinary user.)
+// Whether an entry serves as a folder of update files, and what the system said where it cannot.
+// (A folder that its user may not list is an end-to-end test, as an ordinary user.)
 TEST(FolderAccess, TellsAListableFolderFromAFileAndFromNothing) {
   const TestFolder folder;
   const std::string empty = folder.makeDirectory("empty");
@@ -87,16 +95,40 @@ TEST(FolderAccess, TellsAListableFolderFromAFileAndFromNothing) {
   const struct {
     std::string path;
     FolderAccess access;
+    SystemError::Kind cause;
+    const char* posixCode;
+    const char* windowsCode;
   } cases[] = {
-      {empty, FolderAccess::listable},
-      {full, FolderAccess::listable},
-      {full + "/", FolderAccess::listable},
-      {folder.writeFile("file", "x"), FolderAccess::notAFolder},
-      {folder.pathOf("missing"), FolderAccess::unreadable},
+      {empty, FolderAccess::listable, SystemError::Kind::none, "", ""},
+      {full, FolderAccess::listable, SystemError::Kind::none, "", ""},
+      {full + "/", FolderAccess::listable, SystemError::Kind::none, "", ""},
+      {folder.writeFile("file", "x"), FolderAccess::notAFolder, SystemError::Kind::none, "", ""},
+      {folder.pathOf("missing"), FolderAccess::unreadable, SystemError::Kind::notFound, "ENOENT",
+       "2"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(folderAccess(c.path), c.access) << c.path;
+    SCOPED_TRACE(c.path);
+    SystemError cause;
+    cause.kind = SystemError::Kind::other;  // what an earlier question left there goes
+    EXPECT_EQ(folderAccess(c.path, cause), c.access);
+    EXPECT_EQ(cause.kind, c.cause);
+    EXPECT_EQ(cause.code, perPlatform(c.posixCode, c.windowsCode));
   }
+}
+
+// A folder whose listing cannot be opened is unreadable, with what the system said.
+TEST(FolderAccess, FolderWhoseListingCannotBeOpenedIsUnreadableWithTheCause) {
+  const TestFolder folder;
+  const std::string v2c = folder.makeDirectory("V2C");
+  folder.writeFile("V2C/u.v2c", "");
+  const std::unique_ptr<ListingFault> fault =
+      cutListings(v2c, perPlatformError(EIO, 1117), openingFails);
+  ASSERT_TRUE(fault);
+  SystemError cause;
+  EXPECT_EQ(folderAccess(v2c, cause), FolderAccess::unreadable);
+  EXPECT_EQ(cause.kind, SystemError::Kind::inputOutput);
+  EXPECT_EQ(cause.code, perPlatform("EIO", "1117"));
+  EXPECT_EQ(fault->struck(), 1);
 }
 
 TEST(FindEntries, StarDeliversEveryEntryWithItsKind) {
@@ -104,7 +136,9 @@ TEST(FindEntries, StarDeliversEveryEntryWithItsKind) {
   folder.writeFile("a.v2c", "a");
   folder.writeFile(".hidden", "h");
   folder.makeDirectory("sub");
-  const std::vector<DirectoryEntry> entries = findEntries(folder.path() + perPlatform("/*", "\\*"));
+  const DirectoryListing listing = findEntries(folder.path() + perPlatform("/*", "\\*"));
+  const std::vector<DirectoryEntry>& entries = listing.entries;
+  EXPECT_TRUE(listing.isComplete());
   EXPECT_EQ(sortedNames(entries),
             (std::vector<std::string>{".", "..", ".hidden", "a.v2c", "sub"}));
   EXPECT_TRUE(isDirectoryNamed(entries, "."));
@@ -118,13 +152,94 @@ TEST(FindEntries, PatternSelectsTheNames) {
   TestFolder folder;
   folder.writeFile("one.v2c", "1");
   folder.writeFile("two.txt", "2");
-  EXPECT_EQ(sortedNames(findEntries(folder.path() + perPlatform("/*.v2c", "\\*.v2c"))),
-            (std::vector<std::string>{"one.v2c"}));
+  const DirectoryListing listing = findEntries(folder.path() + perPlatform("/*.v2c", "\\*.v2c"));
+  EXPECT_TRUE(listing.isComplete());
+  EXPECT_EQ(sortedNames(listing.entries), (std::vector<std::string>{"one.v2c"}));
+  // A pattern that matches no name is a complete listing without entries.
+  const DirectoryListing none = findEntries(folder.path() + perPlatform("/*.c2v", "\\*.c2v"));
+  EXPECT_TRUE(none.isComplete());
+  EXPECT_TRUE(none.entries.empty());
 }
 
-TEST(FindEntries, MissingDirectoryGivesNothing) {
+TEST(FindEntries, EmptyDirectoryIsACompleteListing) {
   TestFolder folder;
-  EXPECT_TRUE(findEntries(folder.pathOf("missing") + perPlatform("/*", "\\*")).empty());
+  const std::string empty = folder.makeDirectory("empty");
+  const DirectoryListing listing = findEntries(empty + perPlatform("/*", "\\*"));
+  EXPECT_TRUE(listing.isComplete());
+  EXPECT_EQ(sortedNames(listing.entries), (std::vector<std::string>{".", ".."}));
+}
+
+TEST(FindEntries, MissingDirectoryGivesNoEntriesAndTheError) {
+  TestFolder folder;
+  const DirectoryListing listing = findEntries(folder.pathOf("missing") + perPlatform("/*", "\\*"));
+  EXPECT_TRUE(listing.entries.empty());
+  EXPECT_FALSE(listing.isComplete());
+  EXPECT_EQ(listing.error.kind, SystemError::Kind::notFound);
+  EXPECT_EQ(listing.error.code, perPlatform("ENOENT", "3"));
+}
+
+// A listing that the system cuts short (a failing medium, a share that went away) says so, with
+// the error and the entries delivered until then; one that the system ends is complete, however
+// few entries it delivered.
+TEST(FindEntries, ListingCutByAnErrorIsToldFromOneThatEnded) {
+  const struct {
+    const char* what;
+    int delivered;
+    unsigned long posixError;
+    unsigned long windowsError;
+    bool complete;
+    SystemError::Kind kind;
+    const char* posixCode;
+    const char* windowsCode;
+  } cases[] = {
+      // Cut by an error: at the opening, at the first entry, after some entries.
+      {"the opening fails", openingFails, EACCES, 5, false, SystemError::Kind::accessDenied,
+       "EACCES", "5"},
+      {"the first entry fails", 0, EIO, 1117, false, SystemError::Kind::inputOutput, "EIO",
+       "1117"},
+      {"an error after three entries", 3, EIO, 64, false, SystemError::Kind::inputOutput, "EIO",
+       "64"},
+      // Windows: after the first entry only "no more files" ends a listing.
+      {"\"no file found\" after three entries", 3, ENOENT, 2, false,
+       SystemError::Kind::notFound, "ENOENT", "2"},
+      {"another error after three entries", 3, ELOOP, 53, false, SystemError::Kind::other,
+       "ELOOP", "53"},
+      // Ended by the system: at the end after three entries, or at once, where Windows answers
+      // "no more files" or, for an empty folder that a share lists without "." and "..", "no file
+      // found".
+      {"the end after three entries", 3, 0, 18, true, SystemError::Kind::none, "", ""},
+      {"no more files at once", 0, 0, 18, true, SystemError::Kind::none, "", ""},
+      {"no file found at once", 0, 0, 2, true, SystemError::Kind::none, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const std::string v2c = folder.makeDirectory("V2C");
+    const std::vector<std::string> all = {".", "..", "a.v2c", "b.v2c", "c.v2c", "d.v2c"};
+    for (const char* name : {"a.v2c", "b.v2c", "c.v2c", "d.v2c"}) {
+      folder.writeFile(std::string("V2C/") + name, "");
+    }
+    const std::unique_ptr<ListingFault> fault =
+        cutListings(v2c, perPlatformError(c.posixError, c.windowsError), c.delivered);
+    ASSERT_TRUE(fault);
+
+    const DirectoryListing listing = findEntries(v2c + perPlatform("/*", "\\*"));
+
+    EXPECT_EQ(fault->struck(), 1);
+    EXPECT_EQ(listing.isComplete(), c.complete);
+    EXPECT_EQ(listing.error.kind, c.kind);
+    EXPECT_EQ(listing.error.code, perPlatform(c.posixCode, c.windowsCode));
+    // The entries delivered before the end, whichever the system delivered first, in name order.
+    const std::size_t delivered = c.delivered < 0 ? 0 : static_cast<std::size_t>(c.delivered);
+    ASSERT_EQ(listing.entries.size(), delivered);
+    for (std::size_t i = 0; i < listing.entries.size(); ++i) {
+      EXPECT_NE(std::find(all.begin(), all.end(), listing.entries[i].name), all.end())
+          << listing.entries[i].name;
+      if (i > 0) {
+        EXPECT_LT(listing.entries[i - 1].name, listing.entries[i].name);
+      }
+    }
+  }
 }
 
 TEST(IsPlainFile, OnlyAFileThatIsThereIsPlain) {

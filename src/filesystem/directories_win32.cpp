@@ -12,6 +12,7 @@
 #include <cwchar>
 #include <utility>
 
+#include "filesystem/system_error.h"
 #include "text/name_text_win32.h"
 
 bool createDirectoryOrExisting(const std::string& path) {
@@ -108,18 +109,43 @@ bool precedesInNameOrder(const std::wstring& a, const std::wstring& b) {
   return a < b;
 }
 
-std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
-  std::vector<DirectoryEntry> entries;
+namespace {
+
+// Opens the listing of `searchText` and gives its first entry in `data`: the handle of the
+// enumeration, or INVALID_HANDLE_VALUE with `error` saying why none could be had (of kind none
+// where the listing is complete and empty).
+HANDLE openListing(const std::string& searchText, WIN32_FIND_DATAW& data, SystemError& error) {
+  const std::wstring search = fromAnsi(searchText);
+  const HANDLE listing = FindFirstFileW(search.c_str(), &data);
+  if (listing != INVALID_HANDLE_VALUE) return listing;
+  const DWORD code = GetLastError();
+  // A folder on NTFS lists "." and ".." at least, but an empty folder on some shares lists
+  // nothing and answers that no file was found: that is a complete listing without entries, as
+  // a pattern that matches no name is.
+  if (code != ERROR_FILE_NOT_FOUND && code != ERROR_NO_MORE_FILES) {
+    error = describeSystemError(static_cast<long>(code));
+  }
+  return listing;
+}
+
+}  // namespace
+
+DirectoryListing findEntries(const std::string& searchText) {
+  DirectoryListing listing;
   WIN32_FIND_DATAW data;
-  const FindHandle find(FindFirstFileW(fromAnsi(searchText).c_str(), &data));
-  if (find.get() == INVALID_HANDLE_VALUE) return entries;
+  const FindHandle find(openListing(searchText, data, listing.error));
+  if (find.get() == INVALID_HANDLE_VALUE) return listing;
   std::vector<FoundEntry> found;
-  // FindNextFileW fails at the end and on any error alike; both end the list.
   do {
     found.push_back({data.cFileName, data.cAlternateFileName,
                      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &data));
-  return toSortedEntries(std::move(found));
+  // FindNextFileW fails at the end of the listing and on an error alike (a failing medium, a
+  // share that went away); only "no more files" is the end.
+  const DWORD end = GetLastError();
+  if (end != ERROR_NO_MORE_FILES) listing.error = describeSystemError(static_cast<long>(end));
+  listing.entries = toSortedEntries(std::move(found));
+  return listing;
 }
 
 bool isPlainFile(const std::string& path) {
@@ -128,18 +154,21 @@ bool isPlainFile(const std::string& path) {
          !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
-// A folder's listing holds "." and ".." at least, so a listing that finds nothing at all could
-// not be made.
-FolderAccess folderAccess(const std::string& path) {
+// The folder is listable when its listing can be opened: the opening reads its first entry
+// already, where an error of the medium or of a share shows.
+FolderAccess folderAccess(const std::string& path, SystemError& cause) {
+  cause = SystemError();
   const DWORD attributes = GetFileAttributesA(path.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return FolderAccess::unreadable;
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    cause = lastSystemError();
+    return FolderAccess::unreadable;
+  }
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return FolderAccess::notAFolder;
   std::string search = path;
   if (!search.empty() && search.back() != '\\' && search.back() != '/') search += '\\';
   search += '*';
-  WIN32_FIND_DATAA found;
-  const HANDLE listing = FindFirstFileA(search.c_str(), &found);
-  if (listing == INVALID_HANDLE_VALUE) return FolderAccess::unreadable;
-  FindClose(listing);
-  return FolderAccess::listable;
+  WIN32_FIND_DATAW found;
+  const FindHandle listing(openListing(search, found, cause));
+  return cause.kind == SystemError::Kind::none ? FolderAccess::listable
+                                               : FolderAccess::unreadable;
 }

@@ -9,8 +9,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "support/listing_faults.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -233,4 +237,34 @@ TEST(PrecedesInNameOrder, OrdersAsNtfsListsNames) {
   EXPECT_FALSE(precedesInNameOrder(L"a.v2c", L"a.v2c"));
   EXPECT_FALSE(precedesInNameOrder(L"", L""));
   EXPECT_TRUE(precedesInNameOrder(L"", L"a"));
+}
+
+// The opening of a folder's listing reads its first entry: "no file found" or "no more files"
+// there is an empty folder that lists neither "." nor ".." (some shares), which serves as a folder
+// of update files; any other error makes it one that cannot be read.
+TEST(FolderAccessWin32, FolderIsListableWhereItsListingOpensEmpty) {
+  const struct {
+    unsigned long error;
+    FolderAccess access;
+    SystemError::Kind cause;
+    const char* code;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, FolderAccess::listable, SystemError::Kind::none, ""},
+      {ERROR_NO_MORE_FILES, FolderAccess::listable, SystemError::Kind::none, ""},
+      {ERROR_PATH_NOT_FOUND, FolderAccess::unreadable, SystemError::Kind::notFound, "3"},
+      {ERROR_ACCESS_DENIED, FolderAccess::unreadable, SystemError::Kind::accessDenied, "5"},
+      {ERROR_NETNAME_DELETED, FolderAccess::unreadable, SystemError::Kind::inputOutput, "64"},
+  };
+  const TestFolder folder;
+  const std::string v2c = folder.makeDirectory("V2C");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::unique_ptr<ListingFault> fault = cutListings(v2c, c.error, 0);
+    ASSERT_TRUE(fault);
+    SystemError cause;
+    EXPECT_EQ(folderAccess(v2c, cause), c.access);
+    EXPECT_EQ(cause.kind, c.cause);
+    EXPECT_EQ(cause.code, c.code);
+    EXPECT_EQ(fault->struck(), 1);
+  }
 }

@@ -22,19 +22,20 @@ std::string timeStamp(const std::tm& localTime) {
 
 }  // namespace
 
-std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
+FileList listFiles(std::string directory, std::string pattern) {
   directory = withTrailingSeparator(std::move(directory));
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
-  const std::vector<DirectoryEntry> entries = findEntries(toBackslashes(directory) + pattern);
-  std::vector<ListedFile> files;
-  files.reserve(entries.size());
-  for (const DirectoryEntry& entry : entries) {
+  const DirectoryListing listing = findEntries(toBackslashes(directory) + pattern);
+  FileList list;
+  list.error = listing.error;
+  list.files.reserve(listing.entries.size());
+  for (const DirectoryEntry& entry : listing.entries) {
     if (entry.isDirectory) continue;
-    files.push_back({entry.isOpenable ? directory + entry.openName : "", entry.name,
-                     entry.isOpenable, entry.isKnownPlainFile});
+    list.files.push_back({entry.isOpenable ? directory + entry.openName : "", entry.name,
+                          entry.isOpenable, entry.isKnownPlainFile});
   }
-  return files;
+  return list;
 }
 
 bool isUsableKeyId(const std::string& keyId) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/system_error.h"
+
 // One listed file: the path to open it by, and its name for messages.
 struct ListedFile {
   // `directory`, a separator unless it ends with one, and the name that opens this file and no
@@ -20,11 +22,21 @@ struct ListedFile {
   bool isKnownPlainFile;
 };
 
+// The files of a listing, and whether the listing was complete.
+struct FileList {
+  std::vector<ListedFile> files;
+  // What cut the listing short (findEntries): `files` then holds those of the entries delivered
+  // before it. Of kind none when every entry was listed.
+  SystemError error;
+  bool isComplete() const { return error.kind == SystemError::Kind::none; }
+};
+
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
 // included) and are not directories, in the order of findEntries: sorted by name, on Windows as
-// NTFS orders names, on POSIX byte by byte. Empty when the directory is missing, empty or
-// unreadable; subdirectories are not entered.
-std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
+// NTFS orders names, on POSIX byte by byte. No files for a directory that is empty, missing or
+// cannot be listed; the error tells the last two apart from the first. Subdirectories are not
+// entered.
+FileList listFiles(std::string directory, std::string pattern);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's

@@ -19,7 +19,9 @@ namespace {
 // The paths of the listed files, in list order.
 std::vector<std::string> listedPaths(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> paths;
-  for (const ListedFile& file : listFiles(directory, pattern)) paths.push_back(file.path);
+  const FileList list = listFiles(directory, pattern);
+  EXPECT_TRUE(list.isComplete()) << directory << ": " << list.error.code;
+  for (const ListedFile& file : list.files) paths.push_back(file.path);
   return paths;
 }
 
@@ -63,7 +65,9 @@ TEST(ListFilesPosix, BackslashIsPartOfTheName) {
   folder.writeFile("a\\b.v2c", "");
   folder.writeFile("c.v2c", "");
   // The folder "<path>\" does not exist: a trailing backslash is no separator here.
-  EXPECT_EQ(listedPaths(folder.path() + "\\", "*"), std::vector<std::string>{});
+  const FileList missing = listFiles(folder.path() + "\\", "*");
+  EXPECT_TRUE(missing.files.empty());
+  EXPECT_EQ(missing.error.code, "ENOENT");
   std::vector<std::string> files = listedPaths(folder.path(), "*");
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{folder.path() + "/a\\b.v2c",

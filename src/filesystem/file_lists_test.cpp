@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
 
+#include "support/listing_faults.h"
 #include "support/patterns.h"
 #include "support/test_folder.h"
 
@@ -12,7 +16,9 @@ namespace {
 // The paths of the listed files, in list order.
 std::vector<std::string> listedPaths(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> paths;
-  for (const ListedFile& file : listFiles(directory, pattern)) paths.push_back(file.path);
+  const FileList list = listFiles(directory, pattern);
+  EXPECT_TRUE(list.isComplete()) << directory << ": " << list.error.code;
+  for (const ListedFile& file : list.files) paths.push_back(file.path);
   return paths;
 }
 
@@ -55,7 +61,7 @@ TEST(ListFiles, ListsEveryFileButNoDirectory) {
 TEST(ListFiles, NameForMessagesIsTheEntrysNameAndThePathOpensIt) {
   TestFolder folder;
   folder.writeFile("update 1.v2c", "<hasp_info/>");
-  const std::vector<ListedFile> files = listFiles(folder.path(), "*");
+  const std::vector<ListedFile> files = listFiles(folder.path(), "*").files;
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].name, "update 1.v2c");
   EXPECT_EQ(files[0].path, folder.pathOf("update 1.v2c"));
@@ -77,11 +83,43 @@ TEST(ListFiles, OnlySubdirectoriesGiveEmptyList) {
   EXPECT_EQ(listedPaths(folder.path(), "*"), std::vector<std::string>{});
 }
 
-TEST(ListFiles, EmptyOrMissingFolderGivesEmptyList) {
+TEST(ListFiles, EmptyFolderIsACompleteEmptyList) {
   TestFolder folder;
   EXPECT_EQ(listedPaths(folder.path(), "*"), std::vector<std::string>{});
-  EXPECT_EQ(listedPaths(folder.pathOf("missing"), "*"), std::vector<std::string>{});
-  EXPECT_EQ(listedPaths(folder.pathOf("missing") + "/", "*"), std::vector<std::string>{});
+}
+
+// A folder that is not there, or whose listing the system cuts short, gives the files listed until
+// then and the error, so that nobody takes it for a folder without them.
+TEST(ListFiles, FolderThatCannotBeListedWholeGivesTheError) {
+  TestFolder folder;
+  for (const std::string& missing : {folder.pathOf("missing"), folder.pathOf("missing") + "/"}) {
+    SCOPED_TRACE(missing);
+    const FileList list = listFiles(missing, "*");
+    EXPECT_TRUE(list.files.empty());
+    EXPECT_FALSE(list.isComplete());
+    EXPECT_EQ(list.error.kind, SystemError::Kind::notFound);
+  }
+
+  const std::string v2c = folder.makeDirectory("V2C");
+  folder.makeDirectory("V2C/sub");
+  for (const char* name : {"a.v2c", "b.v2c", "c.v2c", "d.v2c", "e.v2c"}) {
+    folder.writeFile(std::string("V2C/") + name, "");
+  }
+  const std::unique_ptr<ListingFault> fault = cutListings(
+      v2c, std::filesystem::path::preferred_separator == '\\' ? 1117 : EIO, 4);
+  ASSERT_TRUE(fault);
+  const FileList list = listFiles(v2c, "*");
+  EXPECT_EQ(fault->struck(), 1);
+  EXPECT_FALSE(list.isComplete());
+  EXPECT_EQ(list.error.kind, SystemError::Kind::inputOutput);
+  EXPECT_EQ(list.error.code, perPlatform("EIO", "1117"));
+  // Of the four entries delivered, "." and ".." and "sub" are no files: one to four files.
+  EXPECT_GE(list.files.size(), 1u);
+  EXPECT_LE(list.files.size(), 4u);
+  for (const ListedFile& file : list.files) {
+    EXPECT_TRUE(file.isOpenable);
+    EXPECT_EQ(file.path, v2c + perPlatform("/", "\\") + file.name);
+  }
 }
 
 TEST(ListFiles, FolderEndingInSlashGetsNoSecondSeparator) {

@@ -15,7 +15,9 @@ namespace {
 // The paths of the listed files, in list order.
 std::vector<std::string> listedPaths(const std::string& directory, const std::string& pattern) {
   std::vector<std::string> paths;
-  for (const ListedFile& file : listFiles(directory, pattern)) paths.push_back(file.path);
+  const FileList list = listFiles(directory, pattern);
+  EXPECT_TRUE(list.isComplete()) << directory << ": " << list.error.code;
+  for (const ListedFile& file : list.files) paths.push_back(file.path);
   return paths;
 }
 
@@ -76,7 +78,7 @@ TEST(ListFilesWin32, NameBeyondTheCodePageOpensItsOwnFileByItsShortName) {
     folder.writeFile("x.v2c", "beside the folder");
     const std::string v2c = folder.pathOf("V2C");
 
-    std::vector<ListedFile> files = listFiles(v2c, "*");
+    std::vector<ListedFile> files = listFiles(v2c, "*").files;
     const auto own = std::find_if(files.begin(), files.end(), [&](const ListedFile& file) {
       return file.path != v2c + "\\upd_e.v2c";
     });

@@ -39,7 +39,8 @@ void KeyRecord::makePlace() {
   // A plain file in the place of "C2V" (an update saved under that name, say) is named as such.
   std::string folder = path_.substr(0, path_.size() - fileNameOf(path_).size());
   while (!folder.empty() && isPathSeparator(folder.back())) folder.pop_back();
-  if (!folder.empty() && folderAccess(folder) == FolderAccess::notAFolder) {
+  SystemError cause;
+  if (!folder.empty() && folderAccess(folder, cause) == FolderAccess::notAFolder) {
     fail(messageText(Message::c2vIsAFile, {shown(path_), shown(folder)}));
   }
   fail(messageText(Message::c2vPlaceFailed, {shown(path_)}));
@@ -226,7 +227,10 @@ void KeyRecord::removeLeftovers() {
   const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
   const std::string recordName = fileNameOf(path_);
   const std::string folder = path_.substr(0, path_.size() - recordName.size());
-  for (const ListedFile& file : listFiles(folder, "*")) {
+  // A listing cut short by an error leaves the leftovers it did not deliver for a later run: each
+  // one delivered is judged on its own name, so a part of the listing is as safe as the whole.
+  const FileList listing = listFiles(folder, "*");
+  for (const ListedFile& file : listing.files) {
     // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !supersedes(recordName, fileNameOf(file.path))) continue;
     if (file.isKnownPlainFile || isPlainFile(file.path)) removeFile(file.path);

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "support/console_corpus.h"
+#include "support/listing_faults.h"
+#include "support/test_folder.h"
 
 namespace {
 
@@ -97,6 +103,47 @@ TEST(KeyRecord, RoomFailureSaysWhy) {
     const std::string message = KeyRecord::roomFailure("C2V/k.C2V", "u.v2c", error);
     EXPECT_EQ(message, c.message);
     noteRunLines(windows1251ToUtf8(message));
+  }
+}
+
+// A listing of "C2V" that the system cuts short, when a stored record looks for the leftovers of
+// earlier runs, costs nothing but those leftovers that it did not deliver: the record stands, and
+// they wait for a later run, which removes them.
+TEST(KeyRecord, LeftoversThatACutListingDidNotDeliverWaitForALaterRun) {
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  for (const int delivered : {0, 3}) {
+    SCOPED_TRACE(delivered);
+    const TestFolder folder;
+    const std::filesystem::path c2v = folder.makeDirectory("C2V");
+    const std::vector<std::string> leftovers = {
+        "42_250101-120000.C2V.0123456789abcdef.tmp", "42_250101-120000.C2V.1123456789abcdef.tmp",
+        "42_250101-120000.C2V.2123456789abcdef.tmp", "42_250101-120000.C2V.3123456789abcdef.tmp"};
+    for (const std::string& name : leftovers) writeBytes(c2v / name, "<hasp_info>partial");
+    const std::string state = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope></hasp_info>";
+    {
+      const std::unique_ptr<ListingFault> fault =
+          cutListings(c2v, windows ? 1117 : EIO, delivered);
+      ASSERT_TRUE(fault);
+      KeyRecord record((c2v / "42_250102-120000.C2V").string());
+      record.makePlace();
+      EXPECT_NO_THROW(record.store(state));
+      EXPECT_EQ(fault->struck(), 1);
+      EXPECT_TRUE(record.stored());
+      EXPECT_EQ(readBytes(c2v / "42_250102-120000.C2V"), state);
+      std::size_t left = 0;
+      for (const std::string& name : leftovers) left += std::filesystem::exists(c2v / name);
+      // Of the entries delivered, "." and ".." and the record itself may be some.
+      EXPECT_GE(left, leftovers.size() - static_cast<std::size_t>(delivered));
+      if (delivered == 0) {
+        EXPECT_EQ(left, leftovers.size());
+      }
+    }
+    KeyRecord later((c2v / "42_250103-120000.C2V").string());
+    later.makePlace();
+    later.store(state);
+    for (const std::string& name : leftovers) {
+      EXPECT_FALSE(std::filesystem::exists(c2v / name)) << name;
+    }
   }
 }
 

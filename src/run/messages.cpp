@@ -70,10 +70,13 @@ const std::vector<MessageEntry> table = {
      "Ключ не изменялся.\n"
      "Переименуйте этот файл (в нём может быть обновление), создайте папку \"V2C\",\n"
      "положите в неё файлы обновления и запустите программу снова.\n"},
-    {Message::v2cUnreadable,
-     "Не удалось прочитать папку \"{}\".\n"
-     "Ключ не изменялся.\n"
+    {Message::v2cUnreadable, "Не удалось прочитать папку \"{}\".\n"},
+    {Message::v2cAdviceAccessDenied,
      "Дайте права на чтение этой папки и запустите программу снова.\n"},
+    {Message::v2cAdviceCheckTheDisk,
+     "Проверьте диск или сетевую папку и запустите программу снова.\n"},
+    {Message::v2cAdviceNotFound, "Проверьте, что папка на месте, и запустите программу снова.\n"},
+    {Message::v2cAdviceCheckTheFolder, "Проверьте эту папку и запустите программу снова.\n"},
 
     {Message::keyReadFailed, "Ошибка чтения данных с ключа -{}\n"},
     {Message::keyUntouchedCheckTheKey,
@@ -265,6 +268,22 @@ std::string c2vAdvice(const SystemError& error, Message ending) {
     default: break;
   }
   return messageText(what) + messageText(ending);
+}
+
+std::string v2cUnreadableMessage(const std::string& shownPath, const SystemError& error) {
+  std::string message = messageText(Message::v2cUnreadable, {shownPath});
+  if (error.kind != SystemError::Kind::none) {
+    message += messageText(Message::errorCause, {systemErrorText(error)});
+  }
+  // An error of the medium, or of a share that went away, is no matter of rights.
+  Message advice = Message::v2cAdviceCheckTheFolder;
+  switch (error.kind) {
+    case SystemError::Kind::accessDenied: advice = Message::v2cAdviceAccessDenied; break;
+    case SystemError::Kind::inputOutput: advice = Message::v2cAdviceCheckTheDisk; break;
+    case SystemError::Kind::notFound: advice = Message::v2cAdviceNotFound; break;
+    default: break;
+  }
+  return message + messageText(Message::keyUntouched) + messageText(advice);
 }
 
 std::string unreadableFileReason(const SystemError& error) {

@@ -43,6 +43,10 @@ enum class Message {
   subdirectoryFailed,
   v2cIsAFile,
   v2cUnreadable,
+  v2cAdviceAccessDenied,
+  v2cAdviceCheckTheDisk,
+  v2cAdviceNotFound,
+  v2cAdviceCheckTheFolder,
 
   // What the key says of itself.
   keyReadFailed,
@@ -150,6 +154,11 @@ std::string systemErrorText(const SystemError& error);
 // (adviceEnds when the key did not change, adviceEndsWithTheRecord when a run can record its
 // present state).
 std::string c2vAdvice(const SystemError& error, Message ending);
+
+// The message that ends the run when the folder of update files, `shownPath` as messages show
+// it, cannot be listed whole for `error`: that it cannot be read, what the system said, that the
+// key did not change, and what to do about it.
+std::string v2cUnreadableMessage(const std::string& shownPath, const SystemError& error);
 
 // The reason after the hyphen of an update file's failure line when the file could not be read
 // for `error`, and the line after it that says what to do.

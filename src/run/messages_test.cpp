@@ -274,6 +274,43 @@ TEST(Messages, WhatToDoFollowsTheCauseOfAFileOperationsFailure) {
   EXPECT_EQ(systemErrorText(SystemError()), "");
 }
 
+// A folder of update files that cannot be listed whole: the folder, what the system said, that the
+// key did not change, and advice by the kind of fault. An error of the medium or of a share is no
+// matter of rights.
+TEST(Messages, FolderThatCannotBeListedGetsAdviceThatFitsTheError) {
+  const struct {
+    SystemError::Kind kind;
+    const char* code;
+    const char* causeLine;
+    const char* advice;
+  } cases[] = {
+      {SystemError::Kind::accessDenied, "EACCES", "Причина: нет доступа (EACCES).\n",
+       "Дайте права на чтение этой папки и запустите программу снова.\n"},
+      {SystemError::Kind::inputOutput, "64", "Причина: ошибка ввода-вывода (64).\n",
+       "Проверьте диск или сетевую папку и запустите программу снова.\n"},
+      {SystemError::Kind::notFound, "ENOENT", "Причина: файл не найден (ENOENT).\n",
+       "Проверьте, что папка на месте, и запустите программу снова.\n"},
+      {SystemError::Kind::other, "ELOOP", "Причина: системная ошибка (ELOOP).\n",
+       "Проверьте эту папку и запустите программу снова.\n"},
+      {SystemError::Kind::held, "32", "Причина: файл занят другой программой (32).\n",
+       "Проверьте эту папку и запустите программу снова.\n"},
+      {SystemError::Kind::noSpace, "ENOSPC", "Причина: нет места на диске (ENOSPC).\n",
+       "Проверьте эту папку и запустите программу снова.\n"},
+      // Nothing said: no cause line.
+      {SystemError::Kind::none, "", "", "Проверьте эту папку и запустите программу снова.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SystemError error;
+    error.kind = c.kind;
+    error.code = c.code;
+    const std::string message = v2cUnreadableMessage("C:\\app\\V2C", error);
+    EXPECT_EQ(message, std::string("Не удалось прочитать папку \"C:\\app\\V2C\".\n") +
+                           c.causeLine + "Ключ не изменялся.\n" + c.advice);
+    noteRunLines(windows1251ToUtf8(message));
+  }
+}
+
 // The administrators' guide explains every text that the program can write: each line of each
 // message, but for the values that fill it, stands in the guide.
 TEST(Messages, EveryTextHasItsEntryInTheGuide) {

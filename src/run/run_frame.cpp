@@ -58,9 +58,10 @@ std::string ensureWorkingSubdirectory(const std::string& programFolder, const ch
 
 // A "V2C" that is no folder, or one that cannot be listed, would look like a folder without
 // updates: the run would end as a success with nothing installed and not a word. It ends the
-// run before the key is asked.
+// run before the key is asked, naming what the system said.
 void checkUpdateFolder(const std::string& v2cDirectory) {
-  switch (folderAccess(v2cDirectory)) {
+  SystemError cause;
+  switch (folderAccess(v2cDirectory, cause)) {
     case FolderAccess::listable:
       return;
     case FolderAccess::notAFolder:
@@ -68,7 +69,7 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
     case FolderAccess::unreadable:
       break;
   }
-  throw ErrorFile(messageText(Message::v2cUnreadable, {toWindows1251Name(v2cDirectory)}));
+  throw ErrorFile(v2cUnreadableMessage(toWindows1251Name(v2cDirectory), cause));
 }
 
 // The lock of the program folder, beside the log: two runs that overlap would each store the

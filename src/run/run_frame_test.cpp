@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "run/run_log.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/listing_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
 
@@ -81,6 +83,57 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
   for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(std::filesystem::exists(folder / name));
+  }
+}
+
+// A "V2C" whose listing cannot be opened ends the run before the key is asked, with what the system
+// said and advice that fits it: an error of the medium or of a share is no matter of rights. The
+// log holds the report alone, no key id line; "C2V" holds nothing.
+TEST(RunFrame, UpdateFolderThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
+  const bool windows = std::filesystem::path::preferred_separator == '\\';
+  const struct {
+    unsigned long posixError;
+    unsigned long windowsError;
+    const char* posixCause;
+    const char* windowsCause;
+    const char* advice;
+  } cases[] = {
+      {EIO, 1117, "ошибка ввода-вывода (EIO)", "ошибка ввода-вывода (1117)",
+       "Проверьте диск или сетевую папку и запустите программу снова.\n"},
+      {EACCES, 5, "нет доступа (EACCES)", "нет доступа (5)",
+       "Дайте права на чтение этой папки и запустите программу снова.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.posixCause);
+    const TestFolder folder;
+    const std::string v2c = folder.makeDirectory("V2C");
+    folder.writeFile(std::string("V2C") + (windows ? "\\" : "/") + "u.v2c", "an update");
+    const std::unique_ptr<ListingFault> fault =
+        cutListings(v2c, windows ? c.windowsError : c.posixError, openingFails);
+    ASSERT_TRUE(fault);
+    std::ostringstream console;
+
+    EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 300ms), 1);
+
+    EXPECT_EQ(fault->struck(), 1);
+    const std::string report = "Не удалось прочитать папку \"" + v2c + "\".\nПричина: " +
+                               (windows ? c.windowsCause : c.posixCause) +
+                               ".\nКлюч не изменялся.\n" + c.advice;
+    const std::string shown = console.str();
+    noteRunLines(windows1251ToUtf8(shown));
+    const std::string end = report + "\r\n\n";
+    ASSERT_GE(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    // The log's header, then the report: the key was not asked, so no key id line.
+    std::string logReport;
+    for (const char c : report + "\r\n") {
+      logReport += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    }
+    const std::string log = readBytes(folder / "keyfreshen.log");
+    ASSERT_GE(log.size(), logReport.size());
+    EXPECT_EQ(log.substr(log.size() - logReport.size()), logReport);
+    EXPECT_EQ(log.find("id="), std::string::npos) << log;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "C2V"));
   }
 }
 

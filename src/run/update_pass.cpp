@@ -413,7 +413,15 @@ Turns tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyReco
                      RunLog& log, std::ostream& console) {
   Turns turns;
   try {
-    turns.files = listFiles(v2cDirectory, "*");
+    FileList listing = listFiles(v2cDirectory, "*");
+    // A listing cut short by an error (a failing medium, a share that went away) would pass over
+    // the updates it did not deliver as if there were none: the run ends before any file is
+    // tried, with the key untouched. Nothing is recorded, since the key holds the state it had;
+    // the temporary file of the record goes with the record.
+    if (!listing.isComplete()) {
+      throw ErrorFile(v2cUnreadableMessage(toWindows1251Name(v2cDirectory), listing.error));
+    }
+    turns.files = std::move(listing.files);
     turns.outcomes.assign(turns.files.size(), Outcome::notTried);
     for (std::size_t next = 0; next < turns.files.size(); ++next) {
       if (interruptionRequested()) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
 #include "support/flush_count.h"
+#include "support/listing_faults.h"
 #include "support/patterns.h"
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
@@ -791,6 +793,79 @@ TEST_F(UpdatePass, RunWhoseOnlyUpdateTheKeyRefusedDoesNotSayThatThereWasNone) {
 
   EXPECT_EQ(console_.str(), " Ошибка при обновлении из файла \"u.v2c\" -Update was already installed\n" +
                                 std::string(adviceAlreadyInstalled) + recordLine());
+}
+
+// A listing of "V2C" that the system cuts short (a failing medium, a share that went away) would
+// pass over the updates it did not deliver as if there were none. The run ends before any file is
+// tried, whether the error came at the first entry or after some, with what the system said and
+// advice that fits it; the key is untouched, and no line says that there is no update for it. A
+// listing that the system ends is complete: an empty folder that a share lists without "." and
+// ".." (Windows: "no file found") gives the line and the record.
+TEST_F(UpdatePass, ListingOfTheUpdateFolderCutByAnErrorEndsTheRunBeforeAnyFile) {
+  const bool windows = fs::path::preferred_separator == '\\';
+  const struct {
+    const char* what;
+    int delivered;
+    unsigned long posixError;
+    unsigned long windowsError;
+    const char* posixCause;
+    const char* windowsCause;
+    const char* advice;
+  } cases[] = {
+      {"an error of the medium at the first entry", 0, EIO, 1117, "ошибка ввода-вывода (EIO)",
+       "ошибка ввода-вывода (1117)",
+       "Проверьте диск или сетевую папку и запустите программу снова.\n"},
+      {"a share gone after four entries", 4, EIO, 64, "ошибка ввода-вывода (EIO)",
+       "ошибка ввода-вывода (64)",
+       "Проверьте диск или сетевую папку и запустите программу снова.\n"},
+      {"no access after two entries", 2, EACCES, 5, "нет доступа (EACCES)", "нет доступа (5)",
+       "Дайте права на чтение этой папки и запустите программу снова.\n"},
+      {"the folder gone after two entries", 2, ENOENT, 3, "файл не найден (ENOENT)",
+       "файл не найден (3)", "Проверьте, что папка на месте, и запустите программу снова.\n"},
+      {"another error after two entries", 2, ELOOP, 53, "системная ошибка (ELOOP)",
+       "системная ошибка (53)", "Проверьте эту папку и запустите программу снова.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    console_.str("");
+    const std::size_t logBefore = logText().size();
+    key.infoAnswers = {{0, keyInfo}, {0, askedAgain}};
+    key.updateAnswers = {{0, ack1}, {0, ack2}};
+    addUpdate("u1.v2c", update42);
+    addUpdate("u2.v2c", update42);
+    addUpdate("u3.v2c", update42);
+    addUpdate("readme.txt", "not an update");
+    const std::unique_ptr<ListingFault> fault =
+        cutListings(v2c_, windows ? c.windowsError : c.posixError, c.delivered);
+    ASSERT_TRUE(fault);
+
+    const std::string failure = run();
+
+    EXPECT_EQ(fault->struck(), 1);
+    EXPECT_EQ(failure, "Не удалось прочитать папку \"" + v2c_.string() +
+                           "\".\nПричина: " + (windows ? c.windowsCause : c.posixCause) +
+                           ".\nКлюч не изменялся.\n" + c.advice);
+    EXPECT_EQ(key.infoRequests, 1);
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_EQ(console_.str(), "");
+    EXPECT_EQ(logText().substr(logBefore), " Ищется обновление для ключа с id=42\r\n");
+    // The temporary file of the record goes: the key holds the state it had.
+    EXPECT_TRUE(snapshots().empty());
+    fs::remove_all(c2v_);
+    fs::remove_all(v2c_);
+  }
+
+  SetUp();
+  console_.str("");
+  key.infoAnswers = {{0, keyInfo}};
+  const std::unique_ptr<ListingFault> ended = cutListings(v2c_, windows ? 2 : 0, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(ended->struck(), 1);
+  EXPECT_EQ(console_.str(), " В папке \"" + v2c_.string() +
+                                "\" нет файлов обновления для ключа с id=42.\n" + recordLine());
+  EXPECT_EQ(onlySnapshot(), keyInfo);
 }
 
 // Every state that the key gives is checked to be this key's before it is recorded. Asked again
