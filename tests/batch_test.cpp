@@ -137,14 +137,16 @@ TEST_F(EndToEnd, BatchInstallsInTheOrderOfNamesOfItsPlatform) {
 
 // Names are compared sign by sign, on both platforms, so a number in a name is not read as one:
 // "update10" comes before "update2". An update whose predecessor comes later in that order is
-// refused by the first run and installed by the next, as the administrators' guide says.
+// refused by the first run and installed by the next, as the administrators' guide says. The
+// first run's exit code says that an update was left (2); the second's that every one is in (0),
+// the one that the key holds already among them.
 TEST_F(EndToEnd, UpdateBeforeItsPredecessorInNameOrderInstallsOnTheNextRun) {
   issue("update2.v2c", {"--counter", "1", "--feature", "f1"});
   issue("update10.v2c", {"--counter", "2", "--feature", "f2"});
 
   const ProcessResult first = run();
 
-  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_EQ(first.exitCode, 2);
   EXPECT_EQ(first.out,
             consoleBytes(consoleStart(first) +
                          refused("update10.v2c", "Another update must be installed first") +
@@ -195,7 +197,7 @@ TEST_F(EndToEnd, TooDeeplyNestedUpdateFailsAloneAndTheRunGoesOn) {
                             refused("b.v2c", u8"Слишком глубокая вложенность XML") +
                             refused("c.v2c", u8"Слишком глубокая вложенность XML") +
                             installed("d.v2c");
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),

@@ -71,16 +71,20 @@ class Concurrency : public EndToEnd {
     return order;
   }
 
-  // What one run reported after the banner and the line that it waits, if it waited, in UTF-8:
-  // for each file in listing order, installed or refused as already installed; empty when the
-  // output is anything else. Each file that the run installed is counted in `installs`.
+  // What one run reported after the banner, in UTF-8: the line that it waits for another run of
+  // the key, if it waited, and for each file in listing order, installed or refused as already
+  // installed; empty when the output is anything else. Each file that the run installed is counted
+  // in `installs`.
   std::string reportedLines(const ProcessResult& result, const std::vector<std::string>& order,
                             std::vector<int>& installs) const {
     const std::string start = consoleBytes(consoleStart(result));
     if (result.out.compare(0, start.size(), start) != 0) return "";
     std::string rest = result.out.substr(start.size());
-    if (rest.rfind(consoleBytes(waitLine), 0) == 0) rest = rest.substr(consoleBytes(waitLine).size());
     std::string lines;
+    if (rest.rfind(consoleBytes(waitLine), 0) == 0) {
+      rest = rest.substr(consoleBytes(waitLine).size());
+      lines = waitLine;
+    }
     for (std::size_t i = 0; i < order.size(); ++i) {
       const bool installedHere = rest.rfind(consoleBytes(installed(order[i])), 0) == 0;
       const std::string line =

@@ -111,7 +111,9 @@ TEST_F(EndToEnd, EntriesThatAreNotUpdatesForThisKeyAreNotInstalledAndTheBrokenOn
   EXPECT_EQ(keyState(), stateBefore);
 }
 
-// One update file each; what the key says to it, and what the C2V file then holds.
+// One update file each; what the key says to it, what the C2V file then holds, and the exit code
+// that tells a script or a management tool whether every update for the key is installed: 0 for
+// one installed, now or before (the key holds it already), 2 for one that is not.
 TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
   const struct {
     const char* what;
@@ -119,15 +121,16 @@ TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
     std::string tamperFrom, tamperTo;  // a change made to the issued file
     std::string line;                  // UTF-8
     int counterAfter;
+    int exitCode;
   } cases[] = {
-      {"next counter", {"--feature", "7"}, "", "", installed("u.v2c"), 1},
-      {"UTF-16 file", {"--utf16"}, "", "", installed("u.v2c"), 1},
+      {"next counter", {"--feature", "7"}, "", "", installed("u.v2c"), 1, 0},
+      {"UTF-16 file", {"--utf16"}, "", "", installed("u.v2c"), 1, 0},
       {"counter gap", {"--counter", "2"}, "", "",
-       refused("u.v2c", "Another update must be installed first"), 0},
+       refused("u.v2c", "Another update must be installed first"), 0, 2},
       {"already installed", {"--counter", "0"}, "", "",
-       refused("u.v2c", "Update was already installed"), 0},
+       refused("u.v2c", "Update was already installed"), 0, 0},
       {"tampered", {"--feature", "7"}, "feature id=\"7\"", "feature id=\"8\"",
-       refused("u.v2c", "Update data consistency check failed"), 0},
+       refused("u.v2c", "Update data consistency check failed"), 0, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -146,7 +149,7 @@ TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
 
     const ProcessResult result = run();
 
-    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.line + recordLine()));
     EXPECT_TRUE(logIs(log(), {u8" Ищется обновление для ключа с id=123456789\n" + c.line +
                               recordLine()}));

@@ -285,7 +285,8 @@ TEST_F(Faults, KeyPulledOutDuringTheLastFileAndPutBackEndsTheRunAsOnAnyOther) {
 
 // Another key answers in the place of the run's key: the key goes away after the first of two
 // updates, and when it answers again its key file is another key's (the simulated key's switch
-// swaps the key file after the third call: the information request and two installations). The
+// swaps the key file after the third call: the two information requests at the start and the
+// first installation). The
 // second installation is refused, and the state that the other key gives when the run asks again
 // is never recorded under this key's C2V name: the run ends as with a key that did not answer,
 // naming the record of this key's state after the first update and saying which key answered.
@@ -323,7 +324,7 @@ TEST_F(Faults, AnotherKeyThatAnswersInThePlaceOfTheKeyIsNeverRecordedAsIt) {
 }
 
 // Another key takes the key's place after the first installation (the switch swaps the key file
-// after the second call: the information request and one installation). It refuses this key's
+// after the third call: the two information requests at the start, and one installation). It refuses this key's
 // next update as an update for a key it is not ("Key with specified ID was not found"), and the
 // run asks at once which key is there: the refused file gets no advice to turn to the vendor, who
 // issued it rightly, nothing more is tried, and the run ends as it ends for another key, its last
@@ -336,7 +337,7 @@ TEST_F(Faults, AnotherKeyThatRefusesTheKeysUpdateEndsTheRunAsForAnotherKey) {
   simkey({"create", otherKey.string(), "--id", "555000111"});
   const std::string otherState = simkey({"show", otherKey.string()});
   ProcessOptions options;
-  options.environment = {{"SIMKEY_SWAP_AFTER_CALLS", "2"},
+  options.environment = {{"SIMKEY_SWAP_AFTER_CALLS", "3"},
                          {"SIMKEY_SWAP_KEY_FILE", otherKey.string()}};
 
   const ProcessResult result = run(options);
@@ -390,7 +391,7 @@ TEST_F(Faults, UpdateFileThatCannotBeReadIsReportedAndTheNextFilesAdviceStaysTru
       u8"   которые не установились, устраните причину и запустите программу снова;\n"
       u8"   иначе запросите его у поставщика.\n" +
       recordLine();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
   EXPECT_EQ(keyState(), stateBefore);
@@ -614,7 +615,9 @@ TEST_F(Faults, ListingOfTheUpdateFolderThatTheDiskCutsEndsTheRunWithTheKeyUntouc
     ProcessOptions options;
     options.program = straceProgram();
     options.environment = tracedEnvironment();
-    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-e", c.injection, program_.string()};
+    // Only the readings of "V2C" count: the run lists other folders of its own too.
+    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-P", (app_ / "V2C").string(), "-e",
+                         c.injection, program_.string()};
 
     const ProcessResult result = run(options);
 
@@ -676,7 +679,8 @@ TEST_P(UnloadableUpdateFile, IsPassedOverOrReportedAndTheRunGoesOn) {
 
   const ProcessResult result = run(options);
 
-  EXPECT_EQ(result.exitCode, 0);
+  // A file that cannot be read may be an update for the key: the run says that one was left.
+  EXPECT_EQ(result.exitCode, GetParam().reason == nullptr ? 0 : 2);
   const std::string entry = GetParam().reason == nullptr
                                 ? ""
                                 : failureLine("entry.v2c", GetParam().reason) + GetParam().advice;
@@ -709,7 +713,7 @@ TEST_F(Faults, UpdateFileHeldByAnotherProgramPastTheBoundIsReported) {
 
   const ProcessResult result = run(options);
 
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   const std::string wait = u8" Файл \"" + (app_ / "V2C" / "held.v2c").string() +
                            u8"\" занят другой программой (например, антивирусом);\n ожидание не "
                            u8"более 1 с.\n";

@@ -1,7 +1,8 @@
-// End-to-end tests of the lock that keeps a second run out of a program folder while one is going
-// on: a run that finds the lock held says so, waits, and goes on once it is let go; where no lock
-// can be had at all, the run ends before the key is asked. (How long a run waits at most is the
-// run frame's unit test, with a bound of its own.)
+// End-to-end tests of the locks of a program folder: a key's lock keeps a second run for the same
+// key out while one is going on (a run that finds it held says so, waits, and goes on once it is
+// let go); the log's lock says which run writes the log itself. Where a lock cannot be had at all,
+// the run ends before the key changes. (How long a run waits at most is the run frame's unit test,
+// with a bound of its own; runs for different keys at once are the fleet's tests.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -20,10 +21,15 @@ namespace {
 const char waitLine[] =
     u8" Программа уже запущена из этой папки; ожидание её окончания (не более 60 с).\n";
 
-TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) {
+// Another run of the same key holds its lock: this run, which has asked the key for its id, says
+// that it waits, in the log too, and goes on once the other lets go, with nothing installed or
+// recorded while it waited.
+TEST_F(EndToEnd, RunWaitsWhileAnotherRunOfTheKeyHoldsItsLockAndGoesOnOnceItIsLetGo) {
   issue("u.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();
-  std::unique_ptr<ExclusiveHold> otherRun = lockAsARunDoes(app_ / "keyfreshen.lock");
+  fs::create_directories(app_ / "keyfreshen.runs");
+  std::unique_ptr<ExclusiveHold> otherRun =
+      lockAsARunDoes(app_ / "keyfreshen.runs" / (std::string(keyId) + ".lock"));
   ASSERT_TRUE(otherRun);
   OutputWatch watch;
   ProcessOptions options;
@@ -33,10 +39,10 @@ TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) 
   std::thread running([&] { result = run(options); });
   const bool waits = watch.waitFor(consoleBytes(waitLine), 60);
   EXPECT_TRUE(waits);
-  // While it waits it has neither written to the log nor asked the key.
   if (waits) {
-    EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + waitLine}));
     EXPECT_EQ(keyState(), stateBefore);
+    EXPECT_TRUE(fs::is_empty(app_ / "C2V"));
   }
   otherRun.reset();
   running.join();
@@ -44,7 +50,7 @@ TEST_F(EndToEnd, RunWaitsWhileAnotherHoldsTheFoldersLockAndGoesOnOnceItIsLetGo) 
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out,
             consoleBytes(consoleStart(result) + waitLine + installed("u.v2c") + recordLine()));
-  EXPECT_TRUE(logIs(log(), {keyIdLine() + installed("u.v2c") + recordLine()}));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + waitLine + installed("u.v2c") + recordLine()}));
   const std::string state = keyState();
   EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
   EXPECT_EQ(onlySnapshot(), state);

@@ -59,8 +59,8 @@ class HeldFileWaits : public EndToEnd {
   }
 };
 
-// A run waits longer than its whole allowance for held files (four seconds) for another run to
-// end, then meets an update file that its holder lets go a moment after the run asked for it. The
+// A run waits longer than its whole allowance for held files (four seconds) for another run of its
+// key to end, then meets an update file that its holder lets go a moment after the run asked for it. The
 // wait for the other run spent nothing of the allowance: the run waits for the file, says so, and
 // installs it.
 TEST_F(HeldFileWaits, WaitForAnotherRunSpendsNothingOfTheAllowanceForHeldFiles) {
@@ -68,7 +68,9 @@ TEST_F(HeldFileWaits, WaitForAnotherRunSpendsNothingOfTheAllowanceForHeldFiles) 
   const fs::path update = app_ / "V2C" / "u.v2c";
   std::unique_ptr<ExclusiveHold> hold = holdAsAnotherProgram(update);
   if (!hold) GTEST_SKIP() << "nothing can hold a file against the program here";
-  std::unique_ptr<ExclusiveHold> otherRun = lockAsARunDoes(app_ / "keyfreshen.lock");
+  fs::create_directories(app_ / "keyfreshen.runs");
+  std::unique_ptr<ExclusiveHold> otherRun =
+      lockAsARunDoes(app_ / "keyfreshen.runs" / (std::string(keyId) + ".lock"));
   ASSERT_TRUE(otherRun);
   ProcessOptions options = boundOfASecond();
   OutputWatch watch;

@@ -9,9 +9,11 @@ namespace {
 // and the same fallback every time, runs out of them.
 constexpr int randomNameTries = 64;
 
-// Sixteen hexadecimal digits: random bytes from the system, or, where it gives none, the process
-// id, the clock and a count, which still differ from try to try (exclusive creation keeps such a
-// name safe, only no longer secret).
+}  // namespace
+
+// Random bytes from the system, or, where it gives none, the process id, the clock and a count,
+// which still differ from try to try (exclusive creation keeps such a name safe, only no longer
+// secret).
 std::string uniqueNamePart(unsigned tryNumber) {
   unsigned char bytes[8] = {};
   if (!randomBytes(bytes, sizeof bytes)) {
@@ -34,6 +36,8 @@ std::string uniqueNamePart(unsigned tryNumber) {
   }
   return text;
 }
+
+namespace {
 
 bool endsWithIgnoringCase(const std::string& text, std::size_t end, const char* suffix) {
   std::size_t length = 0;

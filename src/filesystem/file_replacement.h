@@ -32,6 +32,11 @@ enum class Renamed {
   sourceHeld,  // another program holds `source` (Windows): no other target helps
 };
 
+// Sixteen hexadecimal digits that nobody can guess, for the name of a file created as new: random
+// bytes from the system, or where it gives none, what still differs from try to try (`tryNumber`,
+// from 0 for the first try of a name).
+std::string uniqueNamePart(unsigned tryNumber);
+
 // The temporary name for `path` with `uniquePart`: "<path>.<uniquePart>.tmp". It ends in ".tmp",
 // so that nothing that lists the directory for files of the final name's extension takes it for
 // one of them, on Windows through its short name either.

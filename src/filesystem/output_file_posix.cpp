@@ -37,14 +37,15 @@ std::size_t writeOnce(std::FILE* stream, const char* bytes, std::size_t count, S
 
 // A FIFO at the name would hold the opening until a reader came, and a request to end the
 // program could not end that wait (the call is restarted after the handler); a device would take
-// the lines where nobody reads them. So the file is opened without waiting, and anything but a
-// plain file is refused, a link to one included. A lease that another program (a file server
+// the lines where nobody reads them; a link would let whoever can write into the folder send the
+// lines into a file of their choosing. So the file is opened without waiting and never through a
+// link, and anything but a plain file is refused. A lease that another program (a file server
 // such as Samba) holds on the file makes such an opening fail at once where a blocking one
 // would wait for the lease to be let go: it is tried again as a held file is (held_files.h).
 std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& mode,
                                     SystemError& error) {
   const bool readAndWrite = mode.find('+') != std::string::npos;
-  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  int flags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW;
   switch (mode.empty() ? '\0' : mode[0]) {
     case 'r': flags |= readAndWrite ? O_RDWR : O_RDONLY; break;
     case 'w': flags |= (readAndWrite ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;

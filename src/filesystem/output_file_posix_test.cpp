@@ -21,8 +21,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Only a plain file, or a link to one, is opened; anything else is refused at once, and no write
-// reaches it.
+// Only a plain file is opened, never through a link; anything else is refused at once, and no
+// write reaches it.
 TEST(OutputFile, OpensOnlyAPlainFileAndRefusesTheRestWithoutWaiting) {
   const TestFolder folder;
   ASSERT_EQ(mkfifo(folder.pathOf("fifo").c_str(), 0644), 0);
@@ -34,7 +34,7 @@ TEST(OutputFile, OpensOnlyAPlainFileAndRefusesTheRestWithoutWaiting) {
     bool opens;
   } cases[] = {
       {plain, true},
-      {folder.pathOf("link-to-plain"), true},
+      {folder.pathOf("link-to-plain"), false},
       {folder.pathOf("fifo"), false},
       {folder.pathOf("link-to-fifo"), false},
       {"/dev/null", false},

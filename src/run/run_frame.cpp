@@ -22,6 +22,7 @@ namespace {
 
 const char logName[] = "keyfreshen.log";
 const char lockName[] = "keyfreshen.lock";
+const char runsName[] = "keyfreshen.runs";
 const char c2vName[] = "C2V";
 const char v2cName[] = "V2C";
 
@@ -72,26 +73,17 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
   throw ErrorFile(v2cUnreadableMessage(toWindows1251Name(v2cDirectory), cause));
 }
 
-// The lock of the program folder, beside the log: two runs that overlap would each store the
-// state they saw, so the newest C2V file could hold an older state than the key's, and their log
-// lines would mix. The run goes on only while it holds the lock; where it cannot be had, for any
-// reason, the run ends before the key is asked.
-std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
-                                                     std::chrono::milliseconds bound) {
-  const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
-  const std::string boundSeconds = std::to_string(wholeSecondsOf(bound));
-  auto lock = std::make_unique<ExclusiveFileLock>(
-      lockPath, bound,
-      [&console, &boundSeconds] {
-        console << messageText(Message::lockWaiting, {boundSeconds}) << std::flush;
-      },
-      interruptionRequested);
+// The end of the run when the lock at `lockPath` could not be had as `state` says; nothing for a
+// lock that is held, or one that another run holds where the run does not wait (`bound` of the
+// wait where it does).
+void failUnlessHeld(ExclusiveFileLock::State state, const std::string& lockPath,
+                    std::chrono::milliseconds bound) {
   const std::string shownPath = toWindows1251Name(lockPath);
-  switch (lock->state()) {
+  switch (state) {
     case ExclusiveFileLock::State::held:
-      return lock;
+      return;
     case ExclusiveFileLock::State::busy:
-      throw ErrorFile(messageText(Message::lockBusy, {boundSeconds}));
+      throw ErrorFile(messageText(Message::lockBusy, {std::to_string(wholeSecondsOf(bound))}));
     case ExclusiveFileLock::State::abandoned:
       throw ErrorFile(messageText(Message::lockAbandoned));
     case ExclusiveFileLock::State::unsupported:
@@ -102,6 +94,40 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
       break;
   }
   throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}));
+}
+
+// The log's lock, taken without waiting: the run that holds it writes the log itself, and one that
+// finds another run holding it writes its lines into a part of its own (RunLog). Where it cannot
+// be had for any other reason, the run ends before the key is asked.
+std::unique_ptr<ExclusiveFileLock> lockTheLog(const std::string& lockPath) {
+  auto lock = std::make_unique<ExclusiveFileLock>(lockPath, ExclusiveFileLock::Wait::never);
+  if (lock->state() != ExclusiveFileLock::State::busy) {
+    failUnlessHeld(lock->state(), lockPath, std::chrono::milliseconds(0));
+  }
+  return lock;
+}
+
+// The lock of the key `keyId`, a file of its own in the runs' folder: two runs for one key that
+// overlap would each store the state they saw, so the newest C2V file could hold an older state
+// than the key's, and both could hand the key the same update. Runs for other keys never wait for
+// it. A run that finds it held says that it waits and waits at most `bound`; the run goes on only
+// while it holds the lock, and where it cannot be had, ends before the key changes.
+std::unique_ptr<ExclusiveFileLock> lockTheKey(const std::string& runsFolder,
+                                              const std::string& keyId, RunLog& log,
+                                              std::ostream& console,
+                                              std::chrono::milliseconds bound) {
+  const std::string lockPath = runsFolder + keyId + ".lock";
+  const std::string line =
+      messageText(Message::lockWaiting, {std::to_string(wholeSecondsOf(bound))});
+  auto lock = std::make_unique<ExclusiveFileLock>(
+      lockPath, bound,
+      [&] {
+        log.write(line);
+        console << line << std::flush;
+      },
+      interruptionRequested);
+  failUnlessHeld(lock->state(), lockPath, bound);
+  return lock;
 }
 
 }  // namespace
@@ -156,19 +182,22 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   OutputFile log(folder.c_str(), logName);
   console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
 
-  // Until the run holds its lock and has opened the log, another run may be writing to it.
+  // Until the run has opened the log, its words go to the console alone.
   HeldFileWord word(console);
   const ScopedHeldFileWaiting waiting(word.waiting(heldFileWaitBound));
   const HeldFileWaitAllowance wholeRun(heldFileWaitsPerRun);
-  RunLog runLog(log, console);
+  const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
+  const std::string runsFolder =
+      toBackslashes(pathBesideExecutable(log.path().c_str(), runsName)) + pathSeparator();
+  RunLog runLog(log, console, runsFolder, lockPath);
 
   // Held to the end of the run, the failure report included.
-  std::unique_ptr<ExclusiveFileLock> lock;
+  std::unique_ptr<ExclusiveFileLock> keyLock;
+  bool logOpened = false;
+  int exitCode = 0;
   try {
     try {
-      // Before the log is opened: a run that gives up waiting writes nothing to it (a log never
-      // opened takes no report), so the other run's part of the log stays whole.
-      lock = lockProgramFolder(log, console, lockWaitBound);
+      std::unique_ptr<ExclusiveFileLock> logLock = lockTheLog(lockPath);
       if (!log.open("a")) {
         // Nothing is tried there again, the failure report included: a log held past the wait
         // would wait once more, after the report that says so.
@@ -177,13 +206,25 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
         throw ErrorFile(messageText(Message::logOpenFailed), log,
                         messageText(held ? Message::logHeldAdvice : Message::logOpenAdvice));
       }
+      logOpened = true;
+      // The folder of the runs' parts of the log and of the keys' locks; one that cannot be made
+      // shows as a key's lock that cannot be had.
+      createDirectoryOrExisting(runsFolder.substr(0, runsFolder.size() - 1));
+      if (logLock->held()) {
+        runLog.writeStraight(std::move(logLock));
+      } else {
+        runLog.writeIntoAPart();
+      }
       word.letLogTakeLines(runLog);
       writeLogHeader(runLog);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
       checkUpdateFolder(v2cDirectory);
-      runUpdatePass(runLog, c2vDirectory, v2cDirectory, console);
-      runLog.flush();
+      const PassEnd end =
+          runUpdatePass(runLog, c2vDirectory, v2cDirectory, console, [&](const std::string& keyId) {
+            keyLock = lockTheKey(runsFolder, keyId, runLog, console, lockWaitBound);
+          });
+      exitCode = end == PassEnd::everyUpdateInstalled ? 0 : 2;
     } catch (const std::bad_alloc&) {
       // Memory that runs out outside an update file's turn (that is the file's own failure) ends
       // the run with a report, not a crash.
@@ -192,10 +233,10 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
     console << report << std::endl;
-    // A run that gave up waiting for the lock leaves the log to the run that holds it. A log that
-    // could not be opened, or that took no more lines, takes no report either.
-    if (lock) runLog.write(report);
-    return 1;
+    // A log that could not be opened, or that took no more lines, takes no report either.
+    if (logOpened) runLog.write(report);
+    exitCode = 1;
   }
-  return 0;
+  runLog.finish();
+  return exitCode;
 }

@@ -1,6 +1,6 @@
-// The run frame's lock of the program folder. This test program's key API is the scripted fake
-// of update_pass_test.cpp; a run that ends at the lock never reaches it, which the folders and
-// the log that such a run never makes show.
+// The run frame: the locks of the keys and of the log, a "V2C" that cannot be listed, the word of a
+// wait for a held file. This test program's key API is the scripted fake of
+// tests/support/scripted_key_api.h.
 #include "run/run_frame.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "filesystem/file_lock.h"
 #include "filesystem/output_file.h"
@@ -19,6 +20,7 @@
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
 #include "support/listing_faults.h"
+#include "support/scripted_key_api.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
 
@@ -26,64 +28,93 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Another run holds the folder's lock past the bound: this one says that it waits, then gives
-// up with a report on the console only, before it opens the log, makes a folder or asks the key.
-TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
-  const TestFolder folder;
-  const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
-                                   ExclusiveFileLock::Wait::untilFree);
-  ASSERT_TRUE(otherRun.held());
-  std::ostringstream console;
+const char keyInfo42[] =
+    "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
 
-  // The folder as the program finds its own: absolute, ending in its separator.
-  const std::string programFolder = (folder / "").string();
-  EXPECT_EQ(runInProgramFolder(programFolder, console, 300ms), 1);
-
-  // The console stream takes the Windows-1251 text; the console writer converts it.
-  const std::string end =
+// Another run of the same key holds its lock: this one, which asked the key for its id first (the
+// only question it asks), says that it waits, and gives up past the bound, or at once on a request
+// to end the program, with the key untouched and no C2V file made. Its lines stand in the log
+// together under its header and key id line.
+TEST(RunFrame, RunForAKeyThatAnotherRunHoldsWaitsThenEndsWithTheKeyUntouched) {
+  const struct {
+    const char* what;
+    bool interrupted;
+    std::chrono::milliseconds bound;
+    const char* end;
+  } cases[] = {
       // A bound of a part of a second is shown as a whole one.
-      " Программа уже запущена из этой папки; ожидание её окончания (не более 1 с).\n"
-      "Другой запуск программы из этой папки не закончился за 1 с.\n"
-      "Ключ не изменялся.\n"
-      "Дождитесь окончания другого запуска и запустите программу снова.\n\r\n\n";
-  const std::string shown = console.str();
-  noteRunLines(windows1251ToUtf8(shown));
-  ASSERT_GE(shown.size(), end.size());
-  EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
-  // The log-name line comes just before, once.
-  EXPECT_NE(shown.find("---- Лог файл :\""), std::string::npos);
-  for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(std::filesystem::exists(folder / name));
+      {"past the bound", false, 300ms,
+       " Программа уже запущена из этой папки; ожидание её окончания (не более 1 с).\n"
+       "Другой запуск программы из этой папки не закончился за 1 с.\n"
+       "Ключ не изменялся.\n"
+       "Дождитесь окончания другого запуска и запустите программу снова.\n\r\n"},
+      // A bound that no test run reaches: only the request can end the waiting.
+      {"a request to end the program", true, 3600s,
+       " Программа уже запущена из этой папки; ожидание её окончания (не более 3600 с).\n"
+       "Работа программы прервана; ключ не изменялся.\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const TestFolder folder;
+    std::filesystem::create_directories(folder / "keyfreshen.runs");
+    const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.runs/42.lock"),
+                                     ExclusiveFileLock::Wait::untilFree);
+    ASSERT_TRUE(otherRun.held());
+    key = ScriptedKeyApi();
+    key.infoAnswers = {{0, keyInfo42}, {0, keyInfo42}};
+    std::ostringstream console;
+    if (c.interrupted) requestInterruption();
+
+    // The folder as the program finds its own: absolute, ending in its separator.
+    const int exitCode = runInProgramFolder((folder / "").string(), console, c.bound);
+    forgetInterruptions();
+
+    EXPECT_EQ(exitCode, 1);
+    // The console stream takes the Windows-1251 text; the console writer converts it.
+    const std::string end = std::string(c.end) + "\n";
+    const std::string shown = console.str();
+    noteRunLines(windows1251ToUtf8(shown));
+    ASSERT_GE(shown.size(), end.size());
+    EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+    std::string logged;
+    for (const char ch : std::string(" Ищется обновление для ключа с id=42\n") + c.end) {
+      logged += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    }
+    const std::string log = readBytes(folder / "keyfreshen.log");
+    ASSERT_GE(log.size(), logged.size());
+    EXPECT_EQ(log.substr(log.size() - logged.size()), logged) << log;
+    EXPECT_EQ(key.infoRequests, 1);
+    EXPECT_TRUE(key.installed.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "C2V"));
   }
 }
 
-// A request to end the program while the run waits for the lock ends the waiting at once, long
-// before the bound, with the key untouched and nothing written.
-TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
+// A run that holds the log's lock writes the log itself; another run, for another key, goes on at
+// once all the same, its lines in a part of its own, which waits for the first run's end. Here
+// the first run is this test, which holds the log's lock past the second run's end.
+TEST(RunFrame, RunForAnotherKeyGoesOnWhileAnotherRunWritesTheLog) {
   const TestFolder folder;
   const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
                                    ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(otherRun.held());
+  key = ScriptedKeyApi();
+  key.infoAnswers = {{0, keyInfo42}, {0, keyInfo42}};
   std::ostringstream console;
-  requestInterruption();
 
-  // A bound that no test run reaches: only the request can end the waiting.
-  const int exitCode = runInProgramFolder((folder / "").string(), console, 3600s);
-  forgetInterruptions();
+  EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 3600s), 0);
 
-  EXPECT_EQ(exitCode, 1);
-  const std::string end =
-      " Программа уже запущена из этой папки; ожидание её окончания (не более 3600 с).\n"
-      "Работа программы прервана; ключ не изменялся.\n\r\n\n";
   const std::string shown = console.str();
-  noteRunLines(windows1251ToUtf8(shown));
-  ASSERT_GE(shown.size(), end.size());
-  EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
-  for (const char* name : {"keyfreshen.log", "C2V", "V2C"}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(std::filesystem::exists(folder / name));
+  EXPECT_EQ(shown.find("Программа уже запущена"), std::string::npos) << shown;
+  EXPECT_EQ(key.infoRequests, 2);
+  EXPECT_FALSE(std::filesystem::exists(folder / "keyfreshen.log") &&
+               readBytes(folder / "keyfreshen.log").find("id=42") != std::string::npos);
+  std::vector<std::string> parts;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "keyfreshen.runs")) {
+    if (entry.path().extension() == ".log") parts.push_back(readBytes(entry.path()));
   }
+  ASSERT_EQ(parts.size(), 1u);
+  EXPECT_NE(parts[0].find(" Ищется обновление для ключа с id=42\r\n"), std::string::npos);
+  EXPECT_NE(parts[0].find(" В папке \""), std::string::npos);
 }
 
 // A "V2C" whose listing cannot be opened ends the run before the key is asked, with what the system
@@ -164,7 +195,7 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
     ASSERT_TRUE(log.open("a"));  // as the run opens it
     std::ostringstream console;
-    RunLog runLog(log, console);
+    RunLog runLog(log, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
     HeldFileWord word(console);
     if (c.logTakesLines) word.letLogTakeLines(runLog);
     const HeldFileWaiting waiting = word.waiting(c.bound);
@@ -196,7 +227,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
   if (!hold) hold = holdExclusively(log.path());
   if (!hold) GTEST_SKIP() << "nothing can hold the log against this process here";
   std::ostringstream console;
-  RunLog runLog(log, console);
+  RunLog runLog(log, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
   HeldFileWord word(console);
   word.letLogTakeLines(runLog);
   TestClock clock;

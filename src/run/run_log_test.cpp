@@ -38,7 +38,7 @@ TEST(RunLog, FirstLineThatTheLogCannotTakeIsTheLastOneTriedThere) {
   OutputFile file(nullptr, full->path());
   ASSERT_TRUE(file.open("a"));
   std::ostringstream console;
-  RunLog log(file, console);
+  RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.write(" Прошло обновление из файла \"u1.v2c\"\n");
   EXPECT_FALSE(log.takesLines());
@@ -82,7 +82,7 @@ TEST(RunLog, WordThatMeetsAHeldLogGoesInWithTheNextLine) {
   };
   const ScopedHeldFileWaiting setting(waiting);
   std::ostringstream console;
-  RunLog log(file, console);
+  RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.writeWithoutWaiting(" Файл \"x\" занят другой программой (например, антивирусом);\n");
   EXPECT_TRUE(log.takesLines());
@@ -115,7 +115,7 @@ TEST(RunLog, LogHeldPastTheWaitTakesNoMoreLinesAndIsNotWaitedForAgain) {
   waiting.clock = &clock;
   const ScopedHeldFileWaiting setting(waiting);
   std::ostringstream console;
-  RunLog log(file, console);
+  RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.write(" Прошло обновление из файла \"u1.v2c\"\n");
   EXPECT_FALSE(log.takesLines());

@@ -31,14 +31,27 @@ const char snapshotExtension[] = ".C2V";
 // How many of the files that hold no update the line about them names; the rest are counted.
 constexpr std::size_t namedFilesWithoutAnUpdate = 5;
 
-// The key's update information before anything was installed, or the end of the run when the
-// key cannot give it.
-std::string readKeyInfo() {
+// The key's update information before anything was installed, with the key id that it holds put
+// into `keyId`; the end of the run, the key untouched, when the key cannot give it or gives one
+// without a key id.
+std::string readKeyAtTheStart(std::string& keyId) {
   std::string info;
   const KeyStatus status = getKeyInfo(updateInfoFormat().c_str(), info);
   if (status != 0) {
     throw ErrorFile(messageText(Message::keyReadFailed, {StatusTexts().textOf(status)}) +
                     messageText(Message::keyUntouchedCheckTheKey));
+  }
+  pugi::xml_document keyDocument;
+  const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, info.c_str());
+  if (parsed.status != pugi::status_ok) {
+    throw ErrorFile(
+        messageText(Message::c2vXmlBroken, {std::to_string(parsed.offset), parsed.description()}) +
+        messageText(Message::keyUntouchedTellTheVendor));
+  }
+  keyId = readKeyId(keyDocument, c2vIdPath);
+  if (keyId.empty()) {
+    throw ErrorFile(messageText(Message::c2vIdMissing) +
+                    messageText(Message::keyUntouchedTellTheVendor));
   }
   return info;
 }
@@ -489,33 +502,29 @@ std::string stopWithNothingLeftLine(const std::vector<Outcome>& outcomes) {
 }  // namespace
 
 PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
-                      const std::string& v2cDirectory, std::ostream& console) {
+                      const std::string& v2cDirectory, std::ostream& console,
+                      const KeyLocking& lockKey) {
   KeyKnowledge key;
-  key.state = readKeyInfo();
+  // The key id says whose lock the run takes: runs for other keys go on beside it.
+  std::string askedId;
+  readKeyAtTheStart(askedId);
+  log.write(messageText(Message::keyIdLine, {toWindows1251Name(askedId)}));
 
-  pugi::xml_document keyDocument;
-  const pugi::xml_parse_result parsed = loadC2vDocument(keyDocument, key.state.c_str());
-  if (parsed.status != pugi::status_ok) {
-    throw ErrorFile(
-        messageText(Message::c2vXmlBroken, {std::to_string(parsed.offset), parsed.description()}) +
-        messageText(Message::keyUntouchedTellTheVendor));
-  }
-
-  key.keyId = readKeyId(keyDocument, c2vIdPath);
-  const std::string& keyId = key.keyId;
-  if (keyId.empty()) {
-    throw ErrorFile(messageText(Message::c2vIdMissing) +
-                    messageText(Message::keyUntouchedTellTheVendor));
-  }
-  keyDocument.reset();
-
-  log.write(messageText(Message::keyIdLine, {toWindows1251Name(keyId)}));
-
-  // The key id names the C2V file: one that cannot name a file inside "C2V" ends the run before
-  // any installation, so that no key changes without a C2V file recording it.
-  if (!isUsableKeyId(keyId)) {
+  // The key id names the C2V file and the key's lock: one that cannot name a file inside "C2V"
+  // ends the run before any installation, so that no key changes without a C2V file recording it.
+  if (!isUsableKeyId(askedId)) {
     throw ErrorFile(messageText(Message::keyIdUnusable) +
                     messageText(Message::keyUntouchedTellTheVendor));
+  }
+  lockKey(askedId);
+  // Another run of this key may have changed it while this one waited, or since it asked: the
+  // state that the run records first is read under the key's lock.
+  key.state = readKeyAtTheStart(key.keyId);
+  const std::string& keyId = key.keyId;
+  if (keyId != askedId) {
+    throw ErrorFile(messageText(Message::otherKeyAnswered, {shownKeyId(keyId)}) +
+                    messageText(Message::keyUntouched) +
+                    messageText(Message::otherKeyAdvice, {shownKeyId(askedId)}));
   }
 
   const std::string snapshotName = snapshotFileName(c2vDirectory, keyId, snapshotExtension);

@@ -2,6 +2,7 @@
 // issued for that key, and stores the key's resulting state as a new C2V file in "C2V".
 #pragma once
 
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -17,8 +18,13 @@ enum class PassEnd {
   updatesNotInstalled,
 };
 
-// Appends its report lines to `log` and prints them on `console` (the key id line goes to the
-// log alone), both in Windows-1251. Returns when the C2V file is written, saying whether every
+// Takes the lock of the key whose id it is given, held to the end of the run: a run waits for
+// another run of the same key only. Throws ErrorFile when the lock cannot be had.
+using KeyLocking = std::function<void(const std::string& keyId)>;
+
+// Asks the key for its id and takes its lock (`lockKey`), then asks it for the state that the
+// run records first. Appends its report lines to `log` and prints them on `console` (the key id
+// line goes to the log alone), both in Windows-1251. Returns when the C2V file is written, saying whether every
 // update for the key is installed; throws ErrorFile (without a file name) on every failure that
 // ends the run, and when the run stops before every update for the key was tried (a request to
 // end the program, a key that went away). A failed installation does not end it: it is reported
@@ -27,4 +33,5 @@ enum class PassEnd {
 // cannot be put in place, that temporary file is kept with the key's state and the failure names
 // it.
 PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
-                      const std::string& v2cDirectory, std::ostream& console);
+                      const std::string& v2cDirectory, std::ostream& console,
+                      const KeyLocking& lockKey);

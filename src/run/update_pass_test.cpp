@@ -1,7 +1,7 @@
-// The update pass against a scripted fake of the key API: this test program defines the key API's
-// three functions itself, so the pass meets answers that the simulated key never gives (an
-// acknowledgement-less install followed by a key that stops answering, unknown statuses, broken
-// update information). The whole program runs end to end against the simulated key elsewhere.
+// The update pass against a scripted fake of the key API (tests/support/scripted_key_api.h), so the
+// pass meets answers that the simulated key never gives (an acknowledgement-less install followed
+// by a key that stops answering, unknown statuses, broken update information). The whole program
+// runs end to end against the simulated key elsewhere.
 #include "run/update_pass.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@
 #include "support/listing_faults.h"
 #include "support/patterns.h"
 #include "support/refusal_faults.h"
+#include "support/scripted_key_api.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
 
@@ -44,58 +45,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Answer {
-  std::int32_t status;
-  const char* text;  // null: no text
-};
-
-// Answers in the order the test scripts them; records what the pass handed over.
-struct ScriptedKeyApi {
-  std::deque<Answer> infoAnswers;
-  std::deque<Answer> updateAnswers;
-  std::vector<std::string> installed;
-  int infoRequests = 0;
-  // Called at each installation, before the key answers: what the test looks at or does then.
-  std::function<void()> onUpdate;
-  // The same for each request for the key's update information.
-  std::function<void()> onInfo;
-};
-
-ScriptedKeyApi key;
-
-std::int32_t answerWith(std::deque<Answer>& answers, char** text) {
-  if (answers.empty()) return 7;  // an unscripted call: the key is gone
-  const Answer answer = answers.front();
-  answers.pop_front();
-  if (answer.text) *text = strdup(answer.text);
-  return answer.status;
-}
-
 // The name between the first two double quotes of a report: the file that it names.
 std::string firstQuoted(const std::string& report) {
   const std::size_t start = report.find('"') + 1;
   return report.substr(start, report.find('"', start) - start);
 }
-
-}  // namespace
-
-extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_get_info(const char*, const char*, const char*,
-                                                              char** info) {
-  ++key.infoRequests;
-  if (key.onInfo) key.onInfo();
-  return answerWith(key.infoAnswers, info);
-}
-
-extern "C" std::int32_t KEYFRESHEN_KEY_API_CALL hasp_update(const char* update,
-                                                            char** acknowledgement) {
-  key.installed.push_back(update);
-  if (key.onUpdate) key.onUpdate();
-  return answerWith(key.updateAnswers, acknowledgement);
-}
-
-extern "C" void KEYFRESHEN_KEY_API_CALL hasp_free(char* text) { std::free(text); }
-
-namespace {
 
 const char keyInfo[] = "<hasp_info><haspscope><hasp id=\"42\"/></haspscope><state n=\"0\"/></hasp_info>";
 
@@ -150,12 +104,26 @@ class UpdatePass : public testing::Test {
     writeBytes(v2c_ / name, bytes);
   }
 
-  // Runs the pass; the failure text when it throws, else empty.
+  // Runs the pass; the failure text when it throws, else empty. The key answers twice at the
+  // start: for its id, before the run takes the key's lock, and for the state that the run records
+  // first, under the lock. A test scripts the answers from the second on, and the first is the same
+  // as the second where that is one (the first failure of a key ends the run). The requests that
+  // the test counts are those under the key's lock.
   std::string run() {
     std::string failure;
     end_.reset();
+    lockedKey_.reset();
+    if (!key.infoAnswers.empty() && key.infoAnswers.front().status == 0) {
+      key.infoAnswers.push_front(key.infoAnswers.front());
+    }
     try {
-      end_ = runUpdatePass(runLog_, c2v_.string(), v2c_.string(), console_);
+      end_ = runUpdatePass(runLog_, c2v_.string(), v2c_.string(), console_,
+                           [this](const std::string& keyId) {
+                             lockedKey_ = keyId;
+                             EXPECT_EQ(key.infoRequests, 1) << "the key asked before its lock";
+                             key.infoRequests = 0;
+                             if (onLock_) onLock_();
+                           });
     } catch (const ErrorFile& error) {
       EXPECT_EQ(error.fileName(), "");
       failure = error.message();
@@ -201,9 +169,13 @@ class UpdatePass : public testing::Test {
   fs::path v2c_ = folder_.pathOf("V2C");
   OutputFile log_{nullptr, folder_.pathOf("test.log")};
   std::ostringstream console_;  // what the pass writes to the console: Windows-1251, as the log
-  RunLog runLog_{log_, console_};
+  RunLog runLog_{log_, console_, (folder_ / "runs" / "").string(), folder_.pathOf("test.lock")};
   // How the last run's pass ended, where it reached its end.
   std::optional<PassEnd> end_;
+  // The key whose lock the last run took; none where it took none.
+  std::optional<std::string> lockedKey_;
+  // What happens when the run takes the key's lock, if anything: another run of the key, say.
+  std::function<void()> onLock_;
 };
 
 const char update42[] =
