@@ -3,3 +3,7 @@
 std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path&, unsigned long, int) {
   return nullptr;
 }
+
+std::unique_ptr<RefusalFault> forbidRemovals(const std::filesystem::path&) { return nullptr; }
+
+std::unique_ptr<RefusalFault> pendDeletion(const std::filesystem::path&) { return nullptr; }
