@@ -30,6 +30,7 @@
 #include "support/confirmation_faults.h"
 #include "support/console_corpus.h"
 #include "support/file_faults.h"
+#include "support/flush_count.h"
 #include "support/patterns.h"
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
@@ -1392,6 +1393,30 @@ TEST_F(UpdatePass, UpdateFileWhoseDeletionIsPendingIsNamedAsHeldAfterTheWait) {
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" + logLines + recordLogLine());
   EXPECT_TRUE(key.installed.empty());
   EXPECT_EQ(onlySnapshot(), keyInfo);
+}
+
+// What a run of three installations costs in pushes to the disk, as the Windows build makes them:
+// the first record (its temporary file flushed, then renamed writing through), and for each
+// installation the room of the record after it (its temporary file written with the state before
+// the installation and flushed) and that record (written again and flushed, then renamed writing
+// through). Each rename that writes through is the folder's flush. The scripted key keeps no file:
+// every flush of the process is the run's.
+TEST_F(UpdatePass, RunOfThreeInstallationsFlushesSevenTimesAndRenamesFourTimesWritingThrough) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack1}, {0, ack2}, {0, ack3}};
+  addUpdate("1.v2c", update42);
+  addUpdate("2.v2c", update42);
+  addUpdate("3.v2c", update42);
+  const std::unique_ptr<FlushCount> count = countFlushes(c2v_);
+  if (!count) GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+
+  EXPECT_EQ(run(), "");
+
+  EXPECT_EQ(key.installed.size(), 3u);
+  EXPECT_EQ(onlySnapshot(), ack3);
+  EXPECT_EQ(count->flushes(), 7);
+  EXPECT_EQ(count->writeThroughRenames(), 4);
+  EXPECT_EQ(count->allFlushes(), 7);
 }
 
 // The disk does not confirm the record of an installation: its push to the disk or its closing
