@@ -113,7 +113,9 @@ TEST(FileReplacement, EachTextPutInPlaceIsFlushedAndRenamedWritingThrough) {
   const fs::path c2v = folder.makeDirectory("C2V");
   const fs::path elsewhere = folder.makeDirectory("elsewhere");
   const std::unique_ptr<FlushCount> count = countFlushes(c2v);
-  if (!count) GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+  if (!count) {
+    GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+  }
 
   FileReplacement first((c2v / "k.C2V").string());
   ASSERT_EQ(first.write("first"), Written::whole);

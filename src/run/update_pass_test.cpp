@@ -1408,7 +1408,9 @@ TEST_F(UpdatePass, RunOfThreeInstallationsFlushesSevenTimesAndRenamesFourTimesWr
   addUpdate("2.v2c", update42);
   addUpdate("3.v2c", update42);
   const std::unique_ptr<FlushCount> count = countFlushes(c2v_);
-  if (!count) GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+  if (!count) {
+    GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+  }
 
   EXPECT_EQ(run(), "");
 
