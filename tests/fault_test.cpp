@@ -791,7 +791,7 @@ TEST_F(Faults, KeyFileThatCannotBeReplacedRefusesTheUpdateAndKeepsItsBytes) {
 
   const ProcessResult result = run();
 
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out,
             consoleBytes(consoleStart(result) + refused("u.v2c", storageWriteFailed) +
                          recordLine()));

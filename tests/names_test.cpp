@@ -287,7 +287,8 @@ TEST_F(Names, NamesThatWin32RewritesOpenTheirOwnFilesOrAreReported) {
       installed("con .v2c") + refused("con.v2c", reason) + installed("lpt9.x.v2c") +
       refused("nul", reason) +
       installed("u2.v2c.") + installed("u3.v2c ");
-  EXPECT_EQ(result.exitCode, 0);
+  // A file that no name opens may be an update for the key: the run says that one was left.
+  EXPECT_EQ(result.exitCode, isWindowsBuild() ? 2 : 0);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
   EXPECT_EQ(onlySnapshot(),

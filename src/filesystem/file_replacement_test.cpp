@@ -8,6 +8,7 @@
 
 #include "support/confirmation_faults.h"
 #include "support/file_faults.h"
+#include "support/flush_count.h"
 #include "support/patterns.h"
 #include "support/test_folder.h"
 
@@ -101,6 +102,36 @@ TEST(FileReplacement, RenameAsNewRefusesAnExistingName) {
   ASSERT_EQ(renameAsNew(source, folder.pathOf("k_2.C2V")), Renamed::done);
   EXPECT_EQ(readBytes(folder.pathOf("k_2.C2V")), "new");
   EXPECT_FALSE(fs::exists(source));
+}
+
+// A text put in place reaches the disk before its rename, and the rename itself writes through, as
+// a folder's flush: one flush of the file and one rename that writes through for each text, under
+// the target's name or under a new one. Counted where the system's flags can be seen (Windows, in
+// this test program); the other folder's replacement is no flush of this one's.
+TEST(FileReplacement, EachTextPutInPlaceIsFlushedAndRenamedWritingThrough) {
+  const TestFolder folder;
+  const fs::path c2v = folder.makeDirectory("C2V");
+  const fs::path elsewhere = folder.makeDirectory("elsewhere");
+  const std::unique_ptr<FlushCount> count = countFlushes(c2v);
+  if (!count) {
+    GTEST_SKIP() << "this test program cannot count flushes (tests/system_call_faults does)";
+  }
+
+  FileReplacement first((c2v / "k.C2V").string());
+  ASSERT_EQ(first.write("first"), Written::whole);
+  ASSERT_TRUE(first.putInPlace());
+  FileReplacement second((c2v / "k.C2V").string());
+  ASSERT_EQ(second.write("second"), Written::whole);
+  ASSERT_TRUE(second.putInPlaceAs((c2v / "k_1.C2V").string()));
+  FileReplacement other((elsewhere / "key.dat").string());
+  ASSERT_EQ(other.write("key"), Written::whole);
+  ASSERT_TRUE(other.putInPlace());
+
+  EXPECT_EQ(count->flushes(), 2);
+  EXPECT_EQ(count->writeThroughRenames(), 2);
+  EXPECT_EQ(count->allFlushes(), 3);
+  EXPECT_EQ(readBytes(c2v / "k.C2V"), "first");
+  EXPECT_EQ(readBytes(c2v / "k_1.C2V"), "second");
 }
 
 // The temporary file is there, empty, as soon as the replacement starts; the target changes only

@@ -244,12 +244,28 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// What the files themselves refuse, made by support/refusal_faults where wine, which runs every
+// program as root, refuses nothing: none, a file that the user may not remove (its folder's rights
+// forbid it), or a file whose deletion waits for its last holder (every opening of it refused).
+enum class Denial { none, removalForbidden, deletionPending };
+
+// The fault that makes the file at `path` refuse as `denial` says; null for none.
+std::unique_ptr<RefusalFault> deny(Denial denial, const std::string& path) {
+  switch (denial) {
+    case Denial::none: return nullptr;
+    case Denial::removalForbidden: return forbidRemovals(std::filesystem::path(path).parent_path());
+    case Denial::deletionPending: return pendDeletion(path);
+  }
+  return nullptr;
+}
+
 // Whether another program keeps an entry from being renamed or deleted, asked of real files: a
-// handle that does not share deletion does, whatever else it shares; a handle that shares
-// deletion, the file's own refusal (read-only), a folder and nothing at the name are no holder's.
-// The thread's last error, which the caller may read after it, stays as it was. (A file whose
-// deletion waits for its holder, which Windows keeps from every opening, cannot be shown here:
-// wine opens it as any other.)
+// handle that does not share deletion does, whatever else it shares, and so does the last holder
+// of a file whose deletion waits for it (the opening for deletion and the look at the attributes
+// are refused with "access denied"); a handle that shares deletion, the file's own refusal
+// (read-only), the user's rights (the opening for deletion refused with "access denied", the
+// attributes shown), a folder and nothing at the name are no holder's. The thread's last error,
+// which the caller may read after it, stays as it was.
 TEST_F(HeldFileOperations, HeldAgainstRemovalOnlyWhereAHolderKeepsTheRemovalOut) {
   const std::string plain = folder_.writeFile("plain", "x");
   const std::string readOnly = folder_.writeFile("read-only", "x");
@@ -263,15 +279,19 @@ TEST_F(HeldFileOperations, HeldAgainstRemovalOnlyWhereAHolderKeepsTheRemovalOut)
     const std::string& path;
     DWORD holderAccess;
     DWORD holderSharing;  // noHolder: nobody holds it
+    Denial denial;
     bool held;
   } cases[] = {
-      {"held for reading, sharing all but deletion", plain, GENERIC_READ, scannerSharing, true},
-      {"held for writing, sharing nothing", plain, GENERIC_WRITE, 0, true},
-      {"held sharing deletion", plain, GENERIC_READ, allSharing, false},
-      {"nobody holds it", plain, 0, noHolder, false},
-      {"read-only", readOnly, 0, noHolder, false},
-      {"a folder", folder, 0, noHolder, false},
-      {"nothing at the name", nothing, 0, noHolder, false},
+      {"held for reading, sharing all but deletion", plain, GENERIC_READ, scannerSharing,
+       Denial::none, true},
+      {"held for writing, sharing nothing", plain, GENERIC_WRITE, 0, Denial::none, true},
+      {"held sharing deletion", plain, GENERIC_READ, allSharing, Denial::none, false},
+      {"nobody holds it", plain, 0, noHolder, Denial::none, false},
+      {"read-only", readOnly, 0, noHolder, Denial::none, false},
+      {"a folder", folder, 0, noHolder, Denial::none, false},
+      {"nothing at the name", nothing, 0, noHolder, Denial::none, false},
+      {"the user may not remove it", plain, 0, noHolder, Denial::removalForbidden, false},
+      {"its deletion waits for its holder", plain, 0, noHolder, Denial::deletionPending, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -280,18 +300,27 @@ TEST_F(HeldFileOperations, HeldAgainstRemovalOnlyWhereAHolderKeepsTheRemovalOut)
       holder = std::make_unique<Holder>(c.path, c.holderAccess, c.holderSharing);
       ASSERT_TRUE(holder->holds());
     }
+    const std::unique_ptr<RefusalFault> fault = deny(c.denial, c.path);
     SetLastError(ERROR_IO_DEVICE);
-    EXPECT_EQ(isHeldAgainstRemoval(c.path), c.held);
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_DEVICE));
+    const bool held = isHeldAgainstRemoval(c.path);
+    const DWORD error = GetLastError();
+    EXPECT_EQ(held, c.held);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_IO_DEVICE));
+    // The opening for deletion was refused, and for a pending deletion the attributes too.
+    if (fault) {
+      EXPECT_EQ(fault->struck(), c.denial == Denial::deletionPending ? 2 : 1);
+    }
   }
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 // The check of an update file before it is read: a holder that keeps readers out is waited for up
-// to the bound, and then told as a holder's (a sharing violation); a holder that has the file
-// open for writing but shares reading keeps nobody out, as the reading itself shares writing:
-// the check neither waits nor fails. Nothing at the name is gone; a folder, where the listing did
-// not tell the type, is no file and is not opened.
+// to the bound, and then told as a holder's (a sharing violation); so is a file whose deletion
+// waits for its holder, although every try of it was refused with "access denied". A holder that
+// has the file open for writing but shares reading keeps nobody out, as the reading itself shares
+// writing: the check neither waits nor fails; nor does a file that the user may read but not
+// remove. Nothing at the name is gone; a folder, where the listing did not tell the type, is no
+// file and is not opened.
 TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
   const std::string plain = folder_.writeFile("u.v2c", "<hasp_info/>");
   const std::string folder = folder_.makeDirectory("folder.v2c");
@@ -303,26 +332,34 @@ TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
     bool knownPlainFile;
     DWORD holderAccess;
     DWORD holderSharing;  // noHolder: nobody holds it
+    Denial denial;
     ReadingCheck::Outcome outcome;
     SystemError::Kind kind;
     const char* code;
     std::vector<long long> pauses;
   } cases[] = {
-      {"held keeping readers out", plain, true, GENERIC_READ, 0, ReadingCheck::Outcome::held,
-       SystemError::Kind::held, "32", {20, 40, 40}},
+      {"held keeping readers out", plain, true, GENERIC_READ, 0, Denial::none,
+       ReadingCheck::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
+      {"its deletion waits for its holder", plain, true, 0, noHolder, Denial::deletionPending,
+       ReadingCheck::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
+      {"its deletion waits for its holder, type not told", plain, false, 0, noHolder,
+       Denial::deletionPending, ReadingCheck::Outcome::held, SystemError::Kind::held, "32",
+       {20, 40, 40}},
       {"held for writing, sharing reading", plain, true, GENERIC_WRITE, FILE_SHARE_READ,
-       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+       Denial::none, ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
       {"held for reading and writing, sharing reading", plain, false,
-       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, ReadingCheck::Outcome::readable,
-       SystemError::Kind::none, "", {}},
-      {"nobody holds it", plain, false, 0, noHolder, ReadingCheck::Outcome::readable,
-       SystemError::Kind::none, "", {}},
-      {"nothing, listed as a file", nothing, true, 0, noHolder, ReadingCheck::Outcome::gone,
-       SystemError::Kind::notFound, "2", {}},
-      {"nothing, type not told", nothing, false, 0, noHolder, ReadingCheck::Outcome::gone,
-       SystemError::Kind::notFound, "2", {}},
-      {"a folder, type not told", folder, false, 0, noHolder, ReadingCheck::Outcome::notAFile,
-       SystemError::Kind::none, "", {}},
+       GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, Denial::none,
+       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+      {"nobody holds it", plain, false, 0, noHolder, Denial::none,
+       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+      {"the user may not remove it", plain, true, 0, noHolder, Denial::removalForbidden,
+       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+      {"nothing, listed as a file", nothing, true, 0, noHolder, Denial::none,
+       ReadingCheck::Outcome::gone, SystemError::Kind::notFound, "2", {}},
+      {"nothing, type not told", nothing, false, 0, noHolder, Denial::none,
+       ReadingCheck::Outcome::gone, SystemError::Kind::notFound, "2", {}},
+      {"a folder, type not told", folder, false, 0, noHolder, Denial::none,
+       ReadingCheck::Outcome::notAFile, SystemError::Kind::none, "", {}},
   };
   const ScopedHeldFileWaiting waiting = waitingFor(100ms);
   for (const auto& c : cases) {
@@ -332,6 +369,7 @@ TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
       holder = std::make_unique<Holder>(c.path, c.holderAccess, c.holderSharing);
       ASSERT_TRUE(holder->holds());
     }
+    const std::unique_ptr<RefusalFault> fault = deny(c.denial, c.path);
     clock_.pauses.clear();
 
     const ReadingCheck check = checkReadable(c.path, c.knownPlainFile);
@@ -415,6 +453,80 @@ TEST_F(HeldFileOperations, AccessDeniedWaitsOnlyWhereAFileOfTheOperationIsHeld) 
     EXPECT_EQ(clock_.pauses, held ? oneBound : std::vector<long long>{});
     holder.reset();
     EXPECT_EQ(readBytes(file), "x");
+  }
+  EXPECT_TRUE(words_.empty());
+}
+
+// "Access denied" that the files themselves give, with no other program's handle on them: where
+// the user may not remove the files of the folder, a rename or a deletion fails at the first try
+// and keeps the error; where the deletion of a file that the operation concerns waits for its last
+// holder, the operation waits for it up to the bound, as for any holder, and then says so as the
+// holder's rename does (a sharing violation; whether the source was the one held).
+TEST_F(HeldFileOperations, AccessDeniedOfTheFilesThemselvesWaitsOnlyForADeletionPending) {
+  const std::vector<long long> oneBound = {20, 40, 40};
+  enum class Operation { renameOver, renameAsNew, deletion };
+  enum class Denied { theFolder, theSource, theTarget };
+  const struct {
+    const char* what;
+    Operation operation;
+    Denied denied;
+    Renamed renamed;  // for a rename
+    std::vector<long long> pauses;
+    DWORD error;
+  } cases[] = {
+      {"a rename over the target, the user may not remove", Operation::renameOver,
+       Denied::theFolder, Renamed::refused, {}, 5},
+      {"a rename as a new name, the user may not remove", Operation::renameAsNew,
+       Denied::theFolder, Renamed::refused, {}, 5},
+      {"a deletion, the user may not remove", Operation::deletion, Denied::theFolder,
+       Renamed::refused, {}, 5},
+      {"a rename over the target, the source pending deletion", Operation::renameOver,
+       Denied::theSource, Renamed::sourceHeld, oneBound, 32},
+      {"a rename as a new name, the source pending deletion", Operation::renameAsNew,
+       Denied::theSource, Renamed::sourceHeld, oneBound, 32},
+      {"a rename over the target, the target pending deletion", Operation::renameOver,
+       Denied::theTarget, Renamed::refused, oneBound, 32},
+      {"a deletion, the file pending deletion", Operation::deletion, Denied::theSource,
+       Renamed::refused, oneBound, 5},
+  };
+  const ScopedHeldFileWaiting waiting = waitingFor(100ms);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string source = folder_.writeFile("new.C2V.0123456789abcdef.tmp", "new state");
+    const std::string target = folder_.pathOf("key.C2V");
+    if (c.operation == Operation::renameOver) writeBytes(target, "old state");
+    clock_.pauses.clear();
+    const std::unique_ptr<RefusalFault> fault =
+        c.denied == Denied::theFolder   ? forbidRemovals(folder_.root())
+        : c.denied == Denied::theSource ? pendDeletion(source)
+                                        : pendDeletion(target);
+    ASSERT_TRUE(fault);
+
+    Renamed renamed = Renamed::done;
+    bool deleted = false;
+    switch (c.operation) {
+      case Operation::renameOver: renamed = renameOver(source, target); break;
+      case Operation::renameAsNew: renamed = renameAsNew(source, target); break;
+      case Operation::deletion: deleted = removeFile(source); break;
+    }
+    const DWORD error = GetLastError();
+
+    if (c.operation == Operation::deletion) {
+      EXPECT_FALSE(deleted);
+    } else {
+      EXPECT_EQ(renamed, c.renamed);
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(clock_.pauses, c.pauses);
+    EXPECT_GE(fault->struck(), 1);
+    EXPECT_EQ(readBytes(source), "new state");
+    if (c.operation == Operation::renameOver) {
+      EXPECT_EQ(readBytes(target), "old state");
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+    std::filesystem::remove(source);
+    std::filesystem::remove(target);
   }
   EXPECT_TRUE(words_.empty());
 }

@@ -83,8 +83,9 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
                                                              : static_cast<long>(systemError));
     return nullptr;
   }
+  // A handle that tells nothing of itself (a device that wine lends a drive) is taken as it is.
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information) ||
+  if (GetFileInformationByHandle(file, &information) &&
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(file);
     error = describeSystemError(ERROR_INVALID_PARAMETER);  // no plain file

@@ -21,6 +21,7 @@
 #include "support/file_faults.h"
 #include "support/listing_faults.h"
 #include "support/scripted_key_api.h"
+#include "support/refusal_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
 
@@ -165,6 +166,40 @@ TEST(RunFrame, UpdateFolderThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
     EXPECT_EQ(log.substr(log.size() - logReport.size()), logReport);
     EXPECT_EQ(log.find("id="), std::string::npos) << log;
     EXPECT_TRUE(std::filesystem::is_empty(folder / "C2V"));
+  }
+}
+
+// The log is a file whose deletion waits for its last holder (a scanner that deleted it and still
+// has it open): every opening of it is refused with "access denied", and so is a look at its
+// attributes. That is a holder's: the run waits for it once, up to the bound (a second here), with
+// a line on the console, and ends before the key is asked with the advice for a held log, not the
+// one about rights; the report is not written to the log, whose opening would wait once more.
+TEST(RunFrame, LogWhoseDeletionIsPendingEndsTheRunAfterOneWaitAsAHeldLog) {
+  const TestFolder folder;
+  const std::string logPath = folder.writeFile("keyfreshen.log", "earlier runs\r\n");
+  std::unique_ptr<RefusalFault> fault = pendDeletion(logPath);
+  if (!fault) GTEST_SKIP() << "this test program cannot make a file's deletion wait for its holder";
+  std::ostringstream console;
+
+  EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 300ms, 1000ms), 1);
+
+  const std::string end = " Файл \"" + logPath +
+                          "\" занят другой программой (например, антивирусом);\n"
+                          " ожидание не более 1 с.\n"
+                          "Не открыть на запись файл журнала  Файл=\"" + logPath + "\"\r\n"
+                          "Ключ не изменялся.\n"
+                          "Файл журнала занят другой программой. Дождитесь, пока она его "
+                          "освободит,\nи запустите программу снова.\n\n";
+  const std::string shown = console.str();
+  noteRunLines(windows1251ToUtf8(shown));
+  ASSERT_GE(shown.size(), end.size());
+  EXPECT_EQ(shown.substr(shown.size() - end.size()), end) << shown;
+  EXPECT_GT(fault->struck(), 2);
+  fault.reset();
+  EXPECT_EQ(readBytes(logPath), "earlier runs\r\n");
+  for (const char* name : {"C2V", "V2C"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(std::filesystem::exists(folder / name));
   }
 }
 

@@ -346,9 +346,10 @@ TEST_F(UpdatePass, FlushesTwiceForEachRecordAndNoMore) {
   EXPECT_EQ(key.installed.size(), 3u);
   EXPECT_EQ(onlySnapshot(), ack3);
   // One letter per flush, in their order: "t" a file of "C2V", "f" a rename into it that writes
-  // through.
-  EXPECT_EQ(count->flushes().size(), 8u) << count->flushes();
-  EXPECT_EQ(count->flushes(), "tftftftf");
+  // through. The scripted key keeps no file: every flush of the process is the run's.
+  EXPECT_EQ(count->order().size(), 8u) << count->order();
+  EXPECT_EQ(count->order(), "tftftftf");
+  EXPECT_EQ(count->allFlushes(), 4);
 }
 
 // A request to end the program while an installation is in flight (Ctrl+C, a closed window):
@@ -1539,6 +1540,127 @@ TEST_F(UpdatePass, FirstRecordRefusedWithoutAHolderEndsTheRunAtOnceNamingTheCaus
   EXPECT_TRUE(snapshots().empty());
   EXPECT_EQ(console_.str(), "");
   EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
+}
+
+// The waits for held files on a clock of the test's own, at the program's bound of 30 s, with the
+// words to the user that they gave: the paths of the files waited for.
+class WatchedWaiting {
+ public:
+  WatchedWaiting() : scoped_(setting()) {}
+
+  TestClock clock;
+  std::vector<std::string> words;
+
+ private:
+  HeldFileWaiting setting() {
+    HeldFileWaiting waiting;
+    waiting.bound = std::chrono::seconds(30);
+    waiting.clock = &clock;
+    waiting.onLongWait = [this](const std::string& path, std::chrono::milliseconds) {
+      words.push_back(path);
+    };
+    return waiting;
+  }
+
+  ScopedHeldFileWaiting scoped_;
+};
+
+// "C2V" is a folder whose files the user may not remove (its rights forbid it; nobody holds a
+// file): the first record's rename is refused with "access denied", and so is the look at whether
+// a holder keeps it out, which opens the files for deletion. That is no holder's: nothing is
+// waited for, and the run ends before any installation with the cause and the advice about
+// rights.
+TEST_F(UpdatePass, FirstRecordInAFolderThatForbidsRemovalsEndsTheRunAtOnceWithTheRightsAdvice) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack}};
+  addUpdate("u.v2c", update42);
+  const WatchedWaiting waiting;
+  const std::unique_ptr<RefusalFault> fault = forbidRemovals(c2v_);
+  if (!fault) GTEST_SKIP() << "this test program cannot make the system refuse a removal";
+
+  const std::string failure = run();
+
+  EXPECT_GE(fault->struck(), 2);  // the rename, and the look at the holder of its source
+  EXPECT_TRUE(waiting.clock.pauses.empty()) << waiting.clock.pauses.size() << " pauses";
+  EXPECT_TRUE(waiting.words.empty());
+  const std::string record = firstQuoted(failure);
+  EXPECT_EQ(fs::path(record).parent_path(), c2v_);
+  EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
+                         "\"\nПричина: нет доступа (5).\n"
+                         "Ключ не изменялся.\n"
+                         "Дайте права на запись в папку \"C2V\" и запустите программу снова.\n");
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_EQ(console_.str(), "");
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n");
+}
+
+// The C2V file of the run's first record becomes a file whose deletion waits for its last holder
+// (a scanner that deleted it and still has it open) during the installation: the rename of the
+// record after it is refused with "access denied", as is every opening of that file. That is a
+// holder's: the rename waits for it up to the bound, with one word, and then the key's state goes
+// under another name, with the cause named as a held file's.
+TEST_F(UpdatePass, RecordOverAFileWhoseDeletionIsPendingWaitsForItsHolder) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack}};
+  addUpdate("u.v2c", update42);
+  const WatchedWaiting waiting;
+  std::string record;
+  std::unique_ptr<RefusalFault> fault;
+  key.onUpdate = [this, &record, &fault] {
+    for (const fs::path& file : snapshots()) {
+      if (file.extension() == ".C2V") record = file.string();
+    }
+    fault = pendDeletion(record);
+  };
+  if (!pendDeletion(c2v_ / "x.C2V")) {
+    GTEST_SKIP() << "this test program cannot make a file's deletion wait for its holder";
+  }
+
+  const std::string failure = run();
+
+  ASSERT_TRUE(fault);
+  EXPECT_GT(fault->struck(), 2);
+  EXPECT_EQ(waiting.words, std::vector<std::string>{record});
+  const std::string kept = record.substr(0, record.size() - 4) + "_1.C2V";
+  EXPECT_EQ(failure, "Не открыть на запись файл C2V \"" + record +
+                         "\"\nПричина: файл занят другой программой (32).\n"
+                         "Состояние ключа сохранено под другим именем, в файле\n\"" +
+                         kept + "\".\nОтправьте поставщику этот файл.\n");
+  EXPECT_EQ(console_.str(), " Прошло обновление из файла \"u.v2c\"\n");
+  fault.reset();
+  EXPECT_EQ(readBytes(record), keyInfo);
+  EXPECT_EQ(readBytes(kept), ack);
+}
+
+// An update file whose deletion waits for its last holder refuses every opening with "access
+// denied", and even a look at its attributes. That is a holder's: the run waits for it up to the
+// bound, with one word, and then names it as a held file, with the advice to wait for the holder
+// (not the one about rights); nothing is installed.
+TEST_F(UpdatePass, UpdateFileWhoseDeletionIsPendingIsNamedAsHeldAfterTheWait) {
+  key.infoAnswers = {{0, keyInfo}};
+  key.updateAnswers = {{0, ack}};
+  addUpdate("u.v2c", update42);
+  const WatchedWaiting waiting;
+  const std::unique_ptr<RefusalFault> fault = pendDeletion(v2c_ / "u.v2c");
+  if (!fault) GTEST_SKIP() << "this test program cannot make a file's deletion wait for its holder";
+
+  const std::string failure = run();
+
+  EXPECT_GT(fault->struck(), 2);
+  EXPECT_EQ(waiting.words, std::vector<std::string>{(v2c_ / "u.v2c").string()});
+  EXPECT_EQ(failure, "");
+  const std::string line =
+      " Ошибка при обновлении из файла \"u.v2c\" -Не удалось прочитать файл: файл занят другой "
+      "программой (32)\n"
+      "   Дождитесь, пока другая программа освободит файл, и запустите\n"
+      "   программу снова.\n";
+  EXPECT_EQ(console_.str(), line + recordLine());
+  std::string logLines;
+  for (const char c : line) logLines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(logText(), " Ищется обновление для ключа с id=42\r\n" + logLines + recordLogLine());
+  EXPECT_TRUE(key.installed.empty());
+  EXPECT_EQ(onlySnapshot(), keyInfo);
 }
 
 // The disk does not confirm the record of an installation: its push to the disk or its closing

@@ -5,3 +5,7 @@ std::unique_ptr<RefusalFault> refuseRemovals(const std::filesystem::path&, unsig
 }
 
 void observeRenames(RenameObserver) {}
+
+std::unique_ptr<RefusalFault> forbidRemovals(const std::filesystem::path&) { return nullptr; }
+
+std::unique_ptr<RefusalFault> pendDeletion(const std::filesystem::path&) { return nullptr; }
