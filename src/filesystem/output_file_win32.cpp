@@ -30,6 +30,13 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
     // A file whose deletion waits for its holder says "access denied": told as held all the same.
     error = describeSystemError(outcome == HeldFileTry::held ? ERROR_SHARING_VIOLATION
                                                              : static_cast<long>(systemError));
+    // A folder at the name refuses an opening as a file with "access denied": the folder is the
+    // cause, not a permission.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error.kind == SystemError::Kind::accessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = describeNoPlainFile(attributes);
+    }
   }
   return stream;
 }

@@ -86,6 +86,8 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
       },
       interruptionRequested);
   const std::string shownPath = toWindows1251Name(lockPath);
+  // What the system said of the step that failed names the cause, as the record's failures do.
+  const SystemError& error = lock->error();
   switch (lock->state()) {
     case ExclusiveFileLock::State::held:
       return lock;
@@ -94,13 +96,26 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
     case ExclusiveFileLock::State::abandoned:
       throw ErrorFile(messageText(Message::lockAbandoned));
     case ExclusiveFileLock::State::unsupported:
-      throw ErrorFile(messageText(Message::lockUnsupported, {shownPath}));
+      throw ErrorFile(messageText(Message::lockUnsupported, {shownPath, error.code}));
     case ExclusiveFileLock::State::fileHeld:
-      throw ErrorFile(messageText(Message::lockHeld, {shownPath}));
+      throw ErrorFile(messageText(Message::lockHeld, {shownPath, error.code}));
     case ExclusiveFileLock::State::unavailable:
       break;
   }
-  throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}));
+  throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}) + lockFailureLines(error));
+}
+
+// A file system that a program runs in user space (FUSE: rclone, smbnetfs, sshfs) passes the
+// lock and a flush on only as far as that program does: a run on another computer may not be
+// kept out, and a C2V file that the program has flushed may not be on the server's disk yet.
+// The run goes on, as it does on such a share under Windows, but says so before the key is
+// asked, where an administrator who looks for the cause of an overlap or a lost file finds it.
+void tellOfAnUntrustedFileSystem(const std::string& folder, OutputFile& log,
+                                 std::ostream& console) {
+  if (!isUserSpaceFileSystem(folder)) return;
+  const std::string line = messageText(Message::userSpaceFileSystem);
+  log.write(line.data(), line.size());
+  console << line << std::flush;
 }
 
 }  // namespace
@@ -171,12 +186,12 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       // opened takes no report), so the other run's part of the log stays whole.
       lock = lockProgramFolder(log, console, lockWaitBound);
       if (!log.open("a")) {
-        const bool held = log.openError().kind == SystemError::Kind::held;
         throw ErrorFile(messageText(Message::logOpenFailed), log,
-                        messageText(held ? Message::logHeldAdvice : Message::logOpenAdvice));
+                        logOpenFailureLines(log.openError()));
       }
       word.letLogTakeLines();
       writeLogHeader(log);
+      tellOfAnUntrustedFileSystem(folder, log, console);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
       checkUpdateFolder(v2cDirectory);
