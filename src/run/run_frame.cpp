@@ -108,8 +108,8 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std:
 // A file system that a program runs in user space (FUSE: rclone, smbnetfs, sshfs) passes the
 // lock and a flush on only as far as that program does: a run on another computer may not be
 // kept out, and a C2V file that the program has flushed may not be on the server's disk yet.
-// The run goes on, as it does on such a share under Windows, but says so before the key is
-// asked, where an administrator who looks for the cause of an overlap or a lost file finds it.
+// The run goes on (one workstation alone may be served well there), but says so before the key
+// is asked, where an administrator who looks for the cause of an overlap or a lost file finds it.
 void tellOfAnUntrustedFileSystem(const std::string& folder, OutputFile& log,
                                  std::ostream& console) {
   if (!isUserSpaceFileSystem(folder)) return;
