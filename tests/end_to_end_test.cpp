@@ -404,6 +404,51 @@ TEST_F(EndToEnd, WorkingFolderThatCannotBeMadeEndsTheRunBeforeTheKeyIsAsked) {
   }
 }
 
+// A log or a lock file that this user may not use (an ordinary user; another user's files,
+// which only their owner may read and write): the run ends before the key is asked, names the
+// system's refusal, and asks for the rights that the file needs.
+TEST_F(EndToEnd, LogOrLockFileThatTheUserMayNotUseEndsTheRunAskingForRights) {
+  if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  for (const fs::path& folder : {scratch_.root(), app_}) fs::permissions(folder, fs::perms::all);
+  fs::permissions(keyFile_, fs::perms::all);
+  const fs::path logPath = app_ / "keyfreshen.log";
+  const fs::path lockPath = app_ / "keyfreshen.lock";
+  const struct {
+    const char* what;
+    fs::path ownersOnly;  // the file that only its owner may read and write
+    fs::path usable;      // the other, which the user may use
+    std::string report;
+  } cases[] = {
+      {"the log", logPath, lockPath,
+       u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
+           u8"\"\r\nПричина: нет доступа (EACCES).\n" + logRightsAdvice + "\n"},
+      {"the lock file", lockPath, logPath,
+       u8"Не удалось заблокировать файл \"" + lockPath.string() +
+           u8"\".\nПричина: нет доступа (EACCES).\nКлюч не изменялся.\n"
+           u8"Дайте права на чтение этого файла и на запись в папку программы\n"
+           u8"и запустите программу снова.\n\r\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(c.ownersOnly, "");
+    fs::permissions(c.ownersOnly, fs::perms::owner_read | fs::perms::owner_write);
+    writeBytes(c.usable, "");
+    fs::permissions(c.usable, fs::perms::all);
+    ProcessOptions options;
+    options.asOrdinaryUser = true;
+
+    const ProcessResult result = run(options);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.report));
+    EXPECT_TRUE(fs::is_empty(logPath));
+    EXPECT_FALSE(fs::exists(app_ / "C2V"));
+    EXPECT_EQ(keyState(), stateBefore);
+  }
+}
+
 // The same for a folder that the user cannot list: an ordinary user (root lists every folder).
 TEST_F(EndToEnd, V2cThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
   if (!ordinaryUserSupported()) GTEST_SKIP() << "no ordinary user to run the program as here";
@@ -460,10 +505,16 @@ TEST_F(EndToEnd, LogThatCannotBeOpenedIsReportedWithItsFullPath) {
   const ProcessResult result = run();
 
   const fs::path logPath = app_ / "keyfreshen.log";
-  // Two blanks between message and file part; what to do follows the report's CR LF.
+  // A folder refuses an opening for appending as a folder on POSIX; Windows says "access denied",
+  // and the program names the folder that stands there.
+  const bool posix = fs::path::preferred_separator == '/';
+  const std::string cause = posix ? u8"Причина: это не обычный файл (EISDIR).\n"
+                                  : u8"Причина: это не обычный файл (FILE_ATTRIBUTE_DIRECTORY).\n";
+  // Two blanks between message and file part; the cause and what to do follow the report's CR LF.
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) +
                                      u8"Не открыть на запись файл журнала  Файл=\"" +
-                                     logPath.string() + u8"\"\r\n" + logOpenAdvice + "\n"));
+                                     logPath.string() + u8"\"\r\n" + cause +
+                                     removeWhatStandsThere + "\n"));
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_FALSE(fs::exists(app_ / "C2V"));
   EXPECT_FALSE(fs::exists(app_ / "V2C"));

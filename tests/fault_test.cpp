@@ -460,23 +460,34 @@ TEST_F(Faults, LogThatTakesNoLinesIsSaidOnceAndLeavesTheRunToDoItsJob) {
 
 // Something other than a plain file at the log's name: a FIFO would hold the opening until a
 // reader came (and Ctrl+C could not end that wait), a device would take the lines where nobody
-// reads them. The log is refused at once, as a log that cannot be opened, and the key is not
-// asked.
+// reads them, a link would send them wherever whoever can write into the folder chose. The log is
+// refused at once, as a log that cannot be opened, and the key is not asked.
 TEST_F(Faults, LogThatIsNoPlainFileEndsTheRunAtOnce) {
   const struct {
     const char* what;
     bool (*make)(const fs::path& log);
+    const char* type;  // how the report names what stands there
   } cases[] = {
-      {"a FIFO", [](const fs::path& log) { return makeFifo(log); }},
+      // An opening for appending that does not wait finds nobody reading the FIFO.
+      {"a FIFO", [](const fs::path& log) { return makeFifo(log); }, "ENXIO"},
+      // A link is never followed: whatever it leads to, the link itself is refused.
       {"a link to a FIFO",
        [](const fs::path& log) {
          return makeFifo(log.parent_path().parent_path() / "log-fifo") &&
                 makeSymbolicLink("../log-fifo", log);
-       }},
+       },
+       "ELOOP"},
       {"a link to a device",
        [](const fs::path& log) {
          return !fullDevicePath().empty() && makeSymbolicLink(fullDevicePath(), log);
-       }},
+       },
+       "ELOOP"},
+      {"a link to a plain file",
+       [](const fs::path& log) {
+         writeBytes(log.parent_path().parent_path() / "elsewhere.log", "");
+         return makeSymbolicLink("../elsewhere.log", log);
+       },
+       "ELOOP"},
   };
   issue("u.v2c");
   const std::string stateBefore = keyState();
@@ -490,9 +501,10 @@ TEST_F(Faults, LogThatIsNoPlainFileEndsTheRunAtOnce) {
     const ProcessResult result = run(options);
 
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) +
-                                       u8"Не открыть на запись файл журнала  Файл=\"" +
-                                       logPath.string() + u8"\"\r\n" + logOpenAdvice + "\n"));
+    EXPECT_EQ(result.out,
+              consoleBytes(consoleStart(result) + u8"Не открыть на запись файл журнала  Файл=\"" +
+                           logPath.string() + u8"\"\r\nПричина: это не обычный файл (" +
+                           c.type + ").\n" + removeWhatStandsThere + "\n"));
     EXPECT_FALSE(fs::exists(app_ / "C2V"));
     EXPECT_EQ(keyState(), stateBefore);
     fs::remove(logPath);
@@ -542,9 +554,10 @@ TEST_F(Faults, LogUnderALeaseIsWaitedForAndPastTheBoundNamedAsHeld) {
       EXPECT_EQ(result.out,
                 consoleBytes(consoleStart(result) + wait + u8"1 с.\n" +
                              u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
-                             u8"\"\r\nКлюч не изменялся.\n"
-                             u8"Файл журнала занят другой программой. Дождитесь, пока она его "
-                             u8"освободит,\nи запустите программу снова.\n\n"));
+                             u8"\"\r\nПричина: файл занят другой программой (EAGAIN).\n"
+                             u8"Ключ не изменялся.\n"
+                             u8"Дождитесь, пока другая программа освободит файл, и запустите "
+                             u8"программу снова.\n\n"));
       EXPECT_EQ(readBytes(logPath), "an earlier run\r\n");
       EXPECT_EQ(keyState(), stateBefore);
     }
@@ -552,6 +565,68 @@ TEST_F(Faults, LogUnderALeaseIsWaitedForAndPastTheBoundNamedAsHeld) {
     simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
     fs::remove_all(app_ / "C2V");
     writeBytes(logPath, "an earlier run\r\n");
+  }
+}
+
+// The log or the lock file beside the program meets an error of the disk or of a network share
+// (strace makes the opening of that one path fail with EIO, as a FUSE client of a share does:
+// smbnetfs for the log's opening for appending, rclone for the lock file's exclusive creation).
+// The run ends before the key is asked, names the error, and points at the disk or the share, or
+// a local disk: rights, which would mend nothing there, are not asked for. Only the first opening
+// of the log fails, so the report reaches it all the same; a run without its lock leaves the log
+// alone.
+TEST_F(Faults, LogOrLockFileThatTheDiskFailsEndsTheRunNamingTheErrorNotRights) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  issue("u.v2c");
+  const std::string stateBefore = keyState();
+  const fs::path logPath = app_ / "keyfreshen.log";
+  const fs::path lockPath = app_ / "keyfreshen.lock";
+  const std::string cause = u8"Причина: ошибка ввода-вывода (EIO).\n";
+  const struct {
+    const char* what;
+    fs::path failing;
+    const char* when;    // which opening of that path fails
+    bool lockFileThere;  // else it is created anew
+    std::string report;  // as the log takes it; the console adds an end of line
+    bool logged;
+  } cases[] = {
+      // A log that could not be opened is not tried again for the report.
+      {"the log's opening for appending", logPath, "1", true,
+       u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() + u8"\"\r\n" + cause +
+           checkTheShareAdvice,
+       false},
+      {"the lock file's opening", lockPath, "1", true,
+       u8"Не удалось заблокировать файл \"" + lockPath.string() + u8"\".\n" + cause +
+           checkTheShareAdvice + "\r\n",
+       false},
+      {"the lock file's exclusive creation", lockPath, "2", false,
+       u8"Не удалось заблокировать файл \"" + lockPath.string() + u8"\".\n" + cause +
+           checkTheShareAdvice + "\r\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(logPath);
+    fs::remove(lockPath);
+    if (c.lockFileThere) writeBytes(lockPath, "");
+    ProcessOptions options;
+    options.program = straceProgram();
+    options.environment = tracedEnvironment();
+    options.arguments = {"-f", "-qq", "-o", "/dev/null", "-P", c.failing.string(),
+                         "-e", std::string("inject=openat:error=EIO:when=") + c.when,
+                         program_.string()};
+
+    const ProcessResult result = run(options);
+
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + c.report + "\n"));
+    if (c.logged) {
+      EXPECT_EQ(log(), logLines(c.report));
+    } else {
+      EXPECT_FALSE(fs::exists(logPath));
+    }
+    EXPECT_FALSE(fs::exists(app_ / "C2V"));
+    EXPECT_EQ(keyState(), stateBefore);
   }
 }
 

@@ -1,7 +1,8 @@
 // End-to-end tests on file systems that a test mounts in its own folder: a small disk that another
-// program fills while the key takes an update, and a file system whose folders do not tell the
-// type of their entries, beside the usual one that does. Linux as root only (see
-// tests/support/scratch_mount.h); elsewhere these tests are skipped, with the reason.
+// program fills while the key takes an update, a file system whose folders do not tell the type
+// of their entries, beside the usual one that does, and one that a program serves in user space
+// (FUSE). Linux as root only (see tests/support/scratch_mount.h); elsewhere these tests are
+// skipped, with the reason.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +91,35 @@ TEST_F(FileSystems, DiskWithoutRoomForTheNextTemporaryFileStopsTheRunBeforeTheIn
   EXPECT_TRUE(logIs(log(), {keyIdLine() + recordLine() + failure + "\r\n"}));
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_EQ(onlySnapshot(), stateBefore);
+}
+
+// The program's folder on a FUSE file system (bindfs, as rclone's or smbnetfs's mount of a share
+// would be): such a file system keeps a lock from other computers and puts a flush on the
+// server's disk only as far as its program does. The run says so in one line, on the console and
+// in the log, before the key is asked, and goes on to do its job there.
+TEST_F(FileSystems, ProgramFolderOnAFuseFileSystemIsSaidToBeSoBeforeTheKeyIsAsked) {
+  // The folder that the mount mirrors on the program's folder takes the program, so that the
+  // program's folder is empty for the mount (FUSE 2 mounts on an empty folder only).
+  const fs::path share = scratch_ / "share";
+  fs::create_directories(share);
+  fs::rename(program_, share / program_.filename());
+  std::string whyNot;
+  const std::unique_ptr<ScratchMount> fuse = mountUserSpaceFileSystem(app_, share, whyNot);
+  if (!fuse) GTEST_SKIP() << whyNot;
+  issue("u.v2c");
+  ASSERT_TRUE(fs::exists(share / "V2C" / "u.v2c"));
+
+  const ProcessResult result = run();
+
+  const std::string fuseLine =
+      u8" Папка программы в файловой системе FUSE: блокировка и запись ненадёжны.\n";
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out,
+            consoleBytes(consoleStart(result) + fuseLine + installed("u.v2c") + recordLine()));
+  EXPECT_TRUE(logIs(log(), {fuseLine + keyIdLine() + installed("u.v2c") + recordLine()}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<update_counter>1<"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
 }
 
 // Whether the folder that holds "V2C" tells the type of each entry when it is listed. Where it

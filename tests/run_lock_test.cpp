@@ -61,31 +61,39 @@ TEST_F(EndToEnd, RunWaitsWhileAnotherRunOfTheKeyHoldsItsLockAndGoesOnOnceItIsLet
 // the key's. The report names the lock file and what to do; nothing reaches the log, which another
 // run may be writing.
 TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
+  // What the report names as standing there on POSIX: a link is refused by its opening (ELOOP),
+  // a folder or a FIFO once it is open. Where a link or a FIFO cannot be made (wine), a folder
+  // stands in for it, which Windows names by its attribute.
   const struct {
     const char* what;
     void (*make)(const fs::path& lock, const fs::path& folder);
+    const char* posixType;
   } cases[] = {
       {"a folder in the lock file's place",
-       [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+       [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }, "S_IFDIR"},
       {"a symbolic link in the lock file's place",
        [](const fs::path& lock, const fs::path& folder) {
          writeBytes(folder / "elsewhere.lock", "");
          if (!makeSymbolicLink((folder / "elsewhere.lock").string(), lock)) {
            fs::create_directory(lock);
          }
-       }},
+       },
+       "ELOOP"},
       {"a dangling symbolic link in the lock file's place",
        [](const fs::path& lock, const fs::path& folder) {
          if (!makeSymbolicLink((folder / "made-through-the-link").string(), lock)) {
            fs::create_directory(lock);
          }
-       }},
+       },
+       "ELOOP"},
       // Opening it would wait for a writer that never comes.
       {"a FIFO in the lock file's place",
        [](const fs::path& lock, const fs::path&) {
          if (!makeFifo(lock)) fs::create_directory(lock);
-       }},
+       },
+       "S_IFIFO"},
   };
+  const bool posix = fs::path::preferred_separator == '/';
   issue("u.v2c", {"--counter", "1"});
   const std::string stateBefore = keyState();
   for (const auto& c : cases) {
@@ -97,11 +105,10 @@ TEST_F(EndToEnd, LockThatCannotBeHadEndsTheRunBeforeTheKeyIsAsked) {
     options.timeoutSeconds = 30;
     const ProcessResult result = run(options);
 
-    const std::string report =
-        u8"Не удалось заблокировать файл \"" + lock.string() + u8"\".\nКлюч не изменялся.\n" +
-        u8"Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
-        u8"программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
-        u8"этого файла или дайте нужные права и запустите программу снова.\n";
+    const std::string report = u8"Не удалось заблокировать файл \"" + lock.string() +
+                               u8"\".\nПричина: это не обычный файл (" +
+                               (posix ? c.posixType : "FILE_ATTRIBUTE_DIRECTORY") + ").\n" +
+                               removeWhatStandsThere;
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + report + "\r\n\n"));
     EXPECT_FALSE(fs::exists(app_ / "keyfreshen.log"));
@@ -128,7 +135,7 @@ TEST_F(EndToEnd, LockThatTheFileSystemCannotTakeEndsTheRunAndSaysWhatHelps) {
 
   const std::string report = u8"Не удалось заблокировать файл \"" +
                              (app_ / "keyfreshen.lock").string() +
-                             u8"\":\nфайловая система не поддерживает блокировку.\n"
+                             u8"\":\nфайловая система не поддерживает блокировку (ENOLCK).\n"
                              u8"Ключ не изменялся.\n"
                              u8"Запустите программу из папки на локальном диске.\n";
   EXPECT_EQ(result.exitCode, 1);
@@ -156,7 +163,7 @@ TEST_F(EndToEnd, LockFileUnderALeasePastTheBoundEndsTheRunNamingTheHolder) {
                            u8"\" занят другой программой (например, антивирусом);\n ожидание не "
                            u8"более 1 с.\n";
   const std::string report = u8"Не удалось открыть файл \"" + lock.string() +
-                             u8"\":\nон занят другой программой.\n"
+                             u8"\":\nон занят другой программой (EAGAIN).\n"
                              u8"Ключ не изменялся.\n"
                              u8"Дождитесь, пока другая программа освободит файл, и запустите "
                              u8"программу снова.\n";

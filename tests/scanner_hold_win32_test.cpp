@@ -279,9 +279,10 @@ TEST_F(ScannerHold, LogHeldPastTheBoundEndsTheRunWithTheAdviceForAHeldLog) {
   EXPECT_EQ(result.out,
             consoleBytes(consoleStart(result) + waitLine(logPath.string(), 1) +
                          u8"Не открыть на запись файл журнала  Файл=\"" + logPath.string() +
-                         u8"\"\r\nКлюч не изменялся.\n"
-                         u8"Файл журнала занят другой программой. Дождитесь, пока она его "
-                         u8"освободит,\nи запустите программу снова.\n\n"));
+                         u8"\"\r\nПричина: файл занят другой программой (32).\n"
+                         u8"Ключ не изменялся.\n"
+                         u8"Дождитесь, пока другая программа освободит файл, и запустите "
+                         u8"программу снова.\n\n"));
   EXPECT_EQ(readBytes(logPath), "earlier runs\r\n");
   EXPECT_EQ(keyState(), stateBefore);
   EXPECT_FALSE(fs::exists(app_ / "C2V"));

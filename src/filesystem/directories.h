@@ -68,3 +68,10 @@ DirectoryListing findEntries(const std::string& searchText);
 // cannot wait for another process, as that of a FIFO waits for a writer. False for a missing
 // entry, a directory, a FIFO or a device. The answer holds for the moment of asking.
 bool isPlainFile(const std::string& path);
+
+// True when `folder` lies on a file system that a program runs in user space (Linux: FUSE, such
+// as rclone's, smbnetfs's or sshfs's mounts of a network share), which passes a lock to other
+// computers and a flush to the server's disk only as far as that program does. False for every
+// other file system, and where the system does not say; always false on Windows, whose own
+// network client passes both to the server (directories_win32.cpp says what that leaves out).
+bool isUserSpaceFileSystem(const std::string& folder);

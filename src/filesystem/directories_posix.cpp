@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cstring>
@@ -113,4 +114,14 @@ FolderAccess folderAccess(const std::string& path, SystemError& cause) {
     return FolderAccess::unreadable;
   }
   return FolderAccess::listable;
+}
+
+// FUSE's mark in statfs, the same for a mount of a network share (fuse) and one of a local block
+// device (fuseblk, ntfs-3g): both pass locks and flushes through the program that serves them.
+// Linux's own clients (NFS, CIFS) have marks of their own and pass both to the server.
+bool isUserSpaceFileSystem(const std::string& folder) {
+  constexpr unsigned long fuseSuperMagic = 0x65735546;
+  struct statfs fileSystem;
+  return statfs(folder.c_str(), &fileSystem) == 0 &&
+         static_cast<unsigned long>(fileSystem.f_type) == fuseSuperMagic;
 }

@@ -172,3 +172,8 @@ FolderAccess folderAccess(const std::string& path, SystemError& cause) {
   return cause.kind == SystemError::Kind::none ? FolderAccess::listable
                                                : FolderAccess::unreadable;
 }
+
+// Windows reaches a share through its own client, which sends byte-range locks, flushes and
+// renames to the server. A drive that a user-space file system serves (WinFsp, which rclone's
+// mount uses there) names itself as it likes, and is not told apart.
+bool isUserSpaceFileSystem(const std::string&) { return false; }

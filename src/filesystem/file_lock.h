@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "filesystem/system_error.h"
+
 class ExclusiveFileLock {
  public:
   // How a lock that is not held came to be so.
@@ -50,6 +52,12 @@ class ExclusiveFileLock {
   bool held() const { return state_ == State::held; }
   State state() const { return state_; }
 
+  // What the system said of the step that kept the lock from being had, for a lock that is
+  // unavailable, unsupported or whose file was held: the opening or the creation of the lock
+  // file, its fstat, or the lock call; of kind notAPlainFile for an entry that is no plain file
+  // (a link at the name included). Kind none once the lock is held.
+  const SystemError& error() const { return error_; }
+
   // What the platform's error `error` (errno; GetLastError) of a failed try at the lock says: busy
   // while another holder keeps it, unsupported where the file system takes no locks at all,
   // unavailable for anything else.
@@ -62,11 +70,13 @@ class ExclusiveFileLock {
 
   // The platform's half: opening the lock file (the state that the lock is in when it cannot be
   // opened or created: unavailable, or fileHeld; held when it is open), one try at the lock
-  // (waiting for it when `wait` is true), and closing, which lets the lock go.
+  // (waiting for it when `wait` is true), and closing, which lets the lock go. The first two keep
+  // in error_ what the system said when they fail.
   State openLockFile(const std::string& lockPath);
   Attempt lockOnce(bool wait);
   void closeLockFile();
 
   std::intptr_t handle_ = -1;  // the platform's handle of the open lock file
   State state_ = State::unavailable;
+  SystemError error_;
 };

@@ -48,9 +48,21 @@ ExclusiveFileLock::State ExclusiveFileLock::openLockFile(const std::string& lock
     descriptor = openWithoutFollowing(lockPath, O_CREAT | O_EXCL);
     if (descriptor < 0 && errno != EEXIST) break;
   }
-  if (descriptor < 0) return errno == EWOULDBLOCK ? State::fileHeld : State::unavailable;
+  if (descriptor < 0) {
+    const int opening = errno;
+    error_ = describeSystemError(opening);
+    // O_NOFOLLOW refuses a symbolic link at the name with ELOOP: a link, not a loop of them.
+    if (opening == ELOOP) error_.kind = SystemError::Kind::notAPlainFile;
+    return opening == EWOULDBLOCK ? State::fileHeld : State::unavailable;
+  }
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0) {
+    error_ = lastSystemError();
+    ::close(descriptor);
+    return State::unavailable;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error_ = describeNoPlainFile(status.st_mode & S_IFMT);
     ::close(descriptor);
     return State::unavailable;
   }
@@ -66,8 +78,13 @@ ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
   do {
     result = ::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB));
   } while (result != 0 && errno == EINTR);
-  if (result == 0) return Attempt::taken;
-  return attemptAfterLockError(errno);
+  if (result == 0) {
+    error_ = SystemError();
+    return Attempt::taken;
+  }
+  const int error = errno;
+  error_ = describeSystemError(error);
+  return attemptAfterLockError(error);
 }
 
 ExclusiveFileLock::State ExclusiveFileLock::stateAfterLockError(long error) {

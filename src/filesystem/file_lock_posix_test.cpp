@@ -27,18 +27,25 @@ namespace {
 
 constexpr uid_t nobody = 65534;
 
-// The lock's state as an ordinary user finds it, from a child process; -1 when no child could
-// take an ordinary user's place.
-int stateAsAnOrdinaryUser(const std::string& lockPath) {
+// What an ordinary user finds of the lock, from a child process: its state and the kind of what
+// the system said. The state is -1 when no child could take an ordinary user's place.
+struct FoundLock {
+  int state = -1;
+  int errorKind = -1;
+};
+
+FoundLock lockAsAnOrdinaryUser(const std::string& lockPath) {
   const pid_t child = fork();
-  if (child < 0) return -1;
+  if (child < 0) return {};
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(100);
-    _exit(static_cast<int>(ExclusiveFileLock(lockPath, ExclusiveFileLock::Wait::never).state()));
+    if (geteuid() == 0 && (setgid(nobody) != 0 || setuid(nobody) != 0)) _exit(255);
+    const ExclusiveFileLock lock(lockPath, ExclusiveFileLock::Wait::never);
+    _exit(static_cast<int>(lock.state()) * 16 + static_cast<int>(lock.error().kind));
   }
   int status = 0;
-  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status) == 100 ? -1 : WEXITSTATUS(status);
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {};
+  if (WEXITSTATUS(status) == 255) return {};
+  return {WEXITSTATUS(status) / 16, WEXITSTATUS(status) % 16};
 }
 
 // A lock file that a copy from read-only media left without write permission still serves an
@@ -51,9 +58,12 @@ TEST(ExclusiveFileLock, ServesAnOrdinaryUserThroughAReadOnlyLockFileOnly) {
     const char* what;
     mode_t mode;
     ExclusiveFileLock::State state;
+    SystemError::Kind error;  // what the system said of the opening
   } cases[] = {
-      {"readable by all, writable by none", 0444, ExclusiveFileLock::State::held},
-      {"readable by its owner only", 0600, ExclusiveFileLock::State::unavailable},
+      {"readable by all, writable by none", 0444, ExclusiveFileLock::State::held,
+       SystemError::Kind::none},
+      {"readable by its owner only", 0600, ExclusiveFileLock::State::unavailable,
+       SystemError::Kind::accessDenied},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -62,12 +72,55 @@ TEST(ExclusiveFileLock, ServesAnOrdinaryUserThroughAReadOnlyLockFileOnly) {
       ASSERT_EQ(chown(lockPath.c_str(), 0, 0), 0);
     }
     ASSERT_EQ(chmod(lockPath.c_str(), c.mode), 0);
-    const int state = stateAsAnOrdinaryUser(lockPath);
-    if (state < 0) GTEST_SKIP() << "no ordinary user to take the place of here";
+    const FoundLock found = lockAsAnOrdinaryUser(lockPath);
+    if (found.state < 0) GTEST_SKIP() << "no ordinary user to take the place of here";
     if (geteuid() != 0 && c.mode == 0600) continue;  // the owner may read it: nothing to show
-    EXPECT_EQ(state, static_cast<int>(c.state));
+    EXPECT_EQ(found.state, static_cast<int>(c.state));
+    EXPECT_EQ(found.errorKind, static_cast<int>(c.error));
     std::filesystem::remove(lockPath);
   }
+}
+
+// Where the lock file cannot be opened or is no plain file, the lock keeps what the system said of
+// the step that failed, for the message to name the cause: a link at the name (which the opening
+// refuses to follow), or a folder or a FIFO that opened but is no plain file, each named so; a
+// folder that is missing, as the system said it.
+TEST(ExclusiveFileLock, KeepsWhatTheSystemSaidOfTheStepThatFailed) {
+  const TestFolder folder;
+  const std::string lockPath = folder.pathOf("keyfreshen.lock");
+  const std::string plain = folder.writeFile("elsewhere", "");
+  const struct {
+    const char* what;
+    std::function<void()> make;
+    std::string path;
+    SystemError::Kind kind;
+    const char* code;
+  } cases[] = {
+      {"a folder", [&] { std::filesystem::create_directory(lockPath); }, lockPath,
+       SystemError::Kind::notAPlainFile, "S_IFDIR"},
+      {"a FIFO", [&] { ASSERT_EQ(mkfifo(lockPath.c_str(), 0644), 0); }, lockPath,
+       SystemError::Kind::notAPlainFile, "S_IFIFO"},
+      {"a link to a plain file", [&] { std::filesystem::create_symlink(plain, lockPath); },
+       lockPath, SystemError::Kind::notAPlainFile, "ELOOP"},
+      {"a link to nothing",
+       [&] { std::filesystem::create_symlink(folder.pathOf("nothing"), lockPath); }, lockPath,
+       SystemError::Kind::notAPlainFile, "ELOOP"},
+      {"a missing folder", [] {}, folder.pathOf("missing") + "/keyfreshen.lock",
+       SystemError::Kind::notFound, "ENOENT"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const ExclusiveFileLock lock(c.path, ExclusiveFileLock::Wait::never);
+    EXPECT_EQ(lock.state(), ExclusiveFileLock::State::unavailable);
+    EXPECT_EQ(lock.error().kind, c.kind);
+    EXPECT_EQ(lock.error().code, c.code);
+    std::filesystem::remove(lockPath);
+  }
+  // Once held, nothing failed.
+  const ExclusiveFileLock lock(lockPath, ExclusiveFileLock::Wait::never);
+  EXPECT_TRUE(lock.held());
+  EXPECT_EQ(lock.error().kind, SystemError::Kind::none);
 }
 
 // A file server's lease on the lock file keeps the opening out, which never blocks (a FIFO might

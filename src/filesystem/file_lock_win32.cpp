@@ -12,21 +12,41 @@
 // holds the file keeping readers out (a scanner, a backup) is waited for (held_files.h).
 ExclusiveFileLock::State ExclusiveFileLock::openLockFile(const std::string& lockPath) {
   HANDLE file = INVALID_HANDLE_VALUE;
+  DWORD opening = ERROR_SUCCESS;
   const HeldFileTry outcome = tryWhileHeld(
       [&] {
         file = CreateFileA(lockPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        return file != INVALID_HANDLE_VALUE ? HeldFileTry::done
-                                            : outcomeOfOpeningFailure(GetLastError(), lockPath);
+        if (file != INVALID_HANDLE_VALUE) return HeldFileTry::done;
+        opening = GetLastError();
+        return outcomeOfOpeningFailure(opening, lockPath);
       },
       [&] { return lockPath; });
   if (file == INVALID_HANDLE_VALUE) {
-    return outcome == HeldFileTry::held ? State::fileHeld : State::unavailable;
+    if (outcome == HeldFileTry::held) {
+      // A file whose deletion waits for its holder says "access denied": told as held all the same.
+      error_ = describeSystemError(ERROR_SHARING_VIOLATION);
+      return State::fileHeld;
+    }
+    error_ = describeSystemError(static_cast<long>(opening));
+    // A folder at the name refuses an opening as a file with "access denied": the folder is the
+    // cause, not a permission.
+    const DWORD attributes = GetFileAttributesA(lockPath.c_str());
+    if (opening == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+      error_ = describeNoPlainFile(attributes);
+    }
+    return State::unavailable;
   }
   BY_HANDLE_FILE_INFORMATION information{};
-  if (!GetFileInformationByHandle(file, &information) ||
-      (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
+  if (!GetFileInformationByHandle(file, &information)) {
+    error_ = lastSystemError();
+    CloseHandle(file);
+    return State::unavailable;
+  }
+  if (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) {
+    error_ = describeNoPlainFile(information.dwFileAttributes);
     CloseHandle(file);
     return State::unavailable;
   }
@@ -40,8 +60,13 @@ ExclusiveFileLock::State ExclusiveFileLock::openLockFile(const std::string& lock
 ExclusiveFileLock::Attempt ExclusiveFileLock::lockOnce(bool wait) {
   OVERLAPPED start{};
   const DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-  if (LockFileEx(reinterpret_cast<HANDLE>(handle_), flags, 0, 1, 0, &start)) return Attempt::taken;
-  return attemptAfterLockError(static_cast<long>(GetLastError()));
+  if (LockFileEx(reinterpret_cast<HANDLE>(handle_), flags, 0, 1, 0, &start)) {
+    error_ = SystemError();
+    return Attempt::taken;
+  }
+  const long error = static_cast<long>(GetLastError());
+  error_ = describeSystemError(error);
+  return attemptAfterLockError(error);
 }
 
 ExclusiveFileLock::State ExclusiveFileLock::stateAfterLockError(long error) {

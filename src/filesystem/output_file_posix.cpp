@@ -58,14 +58,26 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
       descriptor = ::open(path.c_str(), flags, 0666);
     } while (descriptor < 0 && errno == EINTR);
     if (descriptor >= 0) return HeldFileTry::done;
-    error = lastSystemError();
+    const int opening = errno;
+    error = describeSystemError(opening);
+    // What stands at the name is the cause: a folder (EISDIR), links that lead round in a loop
+    // (ELOOP), a FIFO that nobody reads or a device that is not there (ENXIO, for an opening
+    // for writing that does not wait).
+    if (opening == EISDIR || opening == ELOOP || opening == ENXIO) {
+      error.kind = SystemError::Kind::notAPlainFile;
+    }
     return error.kind == SystemError::Kind::held ? HeldFileTry::held : HeldFileTry::failed;
   };
   if (tryWhileHeld(open, [&] { return path; }) != HeldFileTry::done) return nullptr;
   struct stat status {};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+  if (::fstat(descriptor, &status) != 0) {
+    error = lastSystemError();
     ::close(descriptor);
-    error = describeSystemError(EINVAL);  // no plain file
+    return nullptr;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = describeNoPlainFile(status.st_mode & S_IFMT);
+    ::close(descriptor);
     return nullptr;
   }
   // Writes to a plain file never wait, but the stream is to behave as fopen's would.

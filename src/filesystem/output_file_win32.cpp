@@ -81,6 +81,13 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
     // A file whose deletion waits for its holder says "access denied": told as held all the same.
     error = describeSystemError(outcome == HeldFileTry::held ? ERROR_SHARING_VIOLATION
                                                              : static_cast<long>(systemError));
+    // A folder at the name refuses an opening as a file with "access denied": the folder is the
+    // cause, not a permission.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (error.kind == SystemError::Kind::accessDenied && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      error = describeNoPlainFile(attributes);
+    }
     return nullptr;
   }
   // A handle that tells nothing of itself (a device that wine lends a drive) is taken as it is.
@@ -88,7 +95,7 @@ std::FILE* OutputFile::openStreamAt(const std::string& path, const std::string& 
   if (GetFileInformationByHandle(file, &information) &&
       (information.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY))) {
     CloseHandle(file);
-    error = describeSystemError(ERROR_INVALID_PARAMETER);  // no plain file
+    error = describeNoPlainFile(information.dwFileAttributes);
     return nullptr;
   }
   const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), opening.flags);

@@ -16,6 +16,8 @@ struct SystemError {
     held,          // another program holds the file (Windows: a sharing or lock violation; POSIX:
                    // a lease that another program has on it)
     notFound,      // nothing at the name, or a link to nothing
+    notAPlainFile,  // a folder, a link that is not followed, a FIFO or a device where a plain file
+                    // must be
     other,
   };
   Kind kind = Kind::none;
@@ -28,3 +30,8 @@ SystemError lastSystemError();
 
 // The platform's error number `code` (an errno value; a Windows system error code) described.
 SystemError describeSystemError(long code);
+
+// An entry that opened but is no plain file, of the type `type` (POSIX: the S_IFMT bits of its
+// mode; Windows: its file attributes): kind notAPlainFile, named by the system's name of that
+// type ("S_IFIFO"; "FILE_ATTRIBUTE_DIRECTORY"), since no call of the system failed.
+SystemError describeNoPlainFile(unsigned long type);

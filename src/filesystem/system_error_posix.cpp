@@ -1,7 +1,10 @@
 #include "filesystem/system_error.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 SystemError lastSystemError() { return describeSystemError(errno); }
 
@@ -22,5 +25,20 @@ SystemError describeSystemError(long code) {
   }
   const char* name = strerrorname_np(static_cast<int>(code));
   described.code = name != nullptr ? name : std::to_string(code);
+  return described;
+}
+
+SystemError describeNoPlainFile(unsigned long type) {
+  SystemError described;
+  described.kind = SystemError::Kind::notAPlainFile;
+  switch (type) {
+    case S_IFDIR: described.code = "S_IFDIR"; break;
+    case S_IFIFO: described.code = "S_IFIFO"; break;
+    case S_IFCHR: described.code = "S_IFCHR"; break;
+    case S_IFBLK: described.code = "S_IFBLK"; break;
+    case S_IFSOCK: described.code = "S_IFSOCK"; break;
+    case S_IFLNK: described.code = "S_IFLNK"; break;
+    default: described.code = std::to_string(type); break;
+  }
   return described;
 }

@@ -2,6 +2,7 @@
 #include "filesystem/system_error.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <string>
@@ -34,6 +35,23 @@ TEST(SystemError, ErrnoValuesAreToldByTheirKindAndName) {
     SCOPED_TRACE(c.name);
     const SystemError described = describeSystemError(c.code);
     EXPECT_EQ(described.kind, c.kind);
+    EXPECT_EQ(described.code, c.name);
+  }
+}
+
+// An entry that opened but is no plain file is named by the system's name of its type.
+TEST(SystemError, EntryThatIsNoPlainFileIsNamedByItsType) {
+  const struct {
+    unsigned long type;
+    const char* name;
+  } cases[] = {
+      {S_IFDIR, "S_IFDIR"}, {S_IFIFO, "S_IFIFO"},   {S_IFCHR, "S_IFCHR"}, {S_IFBLK, "S_IFBLK"},
+      {S_IFSOCK, "S_IFSOCK"}, {S_IFLNK, "S_IFLNK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemError described = describeNoPlainFile(c.type);
+    EXPECT_EQ(described.kind, SystemError::Kind::notAPlainFile);
     EXPECT_EQ(described.code, c.name);
   }
 }

@@ -33,3 +33,20 @@ SystemError describeSystemError(long code) {
   described.code = std::to_string(static_cast<unsigned long>(code));
   return described;
 }
+
+// A reparse point first: a link to a folder carries both attributes, and it is the link that was
+// not followed.
+SystemError describeNoPlainFile(unsigned long type) {
+  SystemError described;
+  described.kind = SystemError::Kind::notAPlainFile;
+  if (type & FILE_ATTRIBUTE_REPARSE_POINT) {
+    described.code = "FILE_ATTRIBUTE_REPARSE_POINT";
+  } else if (type & FILE_ATTRIBUTE_DIRECTORY) {
+    described.code = "FILE_ATTRIBUTE_DIRECTORY";
+  } else if (type & FILE_ATTRIBUTE_DEVICE) {
+    described.code = "FILE_ATTRIBUTE_DEVICE";
+  } else {
+    described.code = std::to_string(type);
+  }
+  return described;
+}

@@ -39,6 +39,26 @@ TEST(SystemError, SystemErrorCodesAreToldByTheirKindAndNumber) {
   }
 }
 
+// An entry that opened but is no plain file is named by the system's name of its attribute; a
+// link to a folder carries both, and it is the link that was not followed.
+TEST(SystemError, EntryThatIsNoPlainFileIsNamedByItsAttribute) {
+  const struct {
+    unsigned long attributes;
+    const char* name;
+  } cases[] = {
+      {FILE_ATTRIBUTE_DIRECTORY, "FILE_ATTRIBUTE_DIRECTORY"},
+      {FILE_ATTRIBUTE_REPARSE_POINT, "FILE_ATTRIBUTE_REPARSE_POINT"},
+      {FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY, "FILE_ATTRIBUTE_REPARSE_POINT"},
+      {FILE_ATTRIBUTE_DEVICE, "FILE_ATTRIBUTE_DEVICE"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SystemError described = describeNoPlainFile(c.attributes);
+    EXPECT_EQ(described.kind, SystemError::Kind::notAPlainFile);
+    EXPECT_EQ(described.code, c.name);
+  }
+}
+
 TEST(SystemError, LastErrorIsTheThreadsLastError) {
   SetLastError(223);
   const SystemError described = lastSystemError();

@@ -31,18 +31,20 @@ const std::vector<MessageEntry> table = {
     {Message::lockAbandoned, "Работа программы прервана; ключ не изменялся.\n"},
     {Message::lockUnsupported,
      "Не удалось заблокировать файл \"{}\":\n"
-     "файловая система не поддерживает блокировку.\n"
+     "файловая система не поддерживает блокировку ({}).\n"
      "Ключ не изменялся.\n"
      "Запустите программу из папки на локальном диске.\n"},
-    {Message::lockUnavailable,
-     "Не удалось заблокировать файл \"{}\".\n"
-     "Ключ не изменялся.\n"
+    {Message::lockUnavailable, "Не удалось заблокировать файл \"{}\".\n"},
+    {Message::lockAdviceAccessDenied,
+     "Дайте права на чтение этого файла и на запись в папку программы\n"
+     "и запустите программу снова.\n"},
+    {Message::lockAdviceOther,
      "Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
      "программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
      "этого файла или дайте нужные права и запустите программу снова.\n"},
     {Message::lockHeld,
      "Не удалось открыть файл \"{}\":\n"
-     "он занят другой программой.\n"
+     "он занят другой программой ({}).\n"
      "Ключ не изменялся.\n"
      "Дождитесь, пока другая программа освободит файл, и запустите программу снова.\n"},
     {Message::heldFileWait,
@@ -50,17 +52,19 @@ const std::vector<MessageEntry> table = {
      " ожидание не более {} с.\n"},
     {Message::logOpenFailed, "Не открыть на запись файл журнала "},
     {Message::logOpenAdvice,
-     "Ключ не изменялся.\n"
      "Дайте права на запись в папку программы и в этот файл и запустите\n"
      "программу снова.\n"},
-    {Message::logHeldAdvice,
-     "Ключ не изменялся.\n"
-     "Файл журнала занят другой программой. Дождитесь, пока она его освободит,\n"
-     "и запустите программу снова.\n"},
     {Message::logTakesNoMoreLines,
      "Не удалось дописать журнал \"{}\".\n"
      "Причина: {}.\n"
      "Следующие сообщения этого запуска выводятся только на экран.\n"},
+    {Message::adviceRemoveWhatStandsThere,
+     "Удалите то, что лежит на месте этого файла, и запустите программу снова.\n"},
+    {Message::adviceCheckTheShare,
+     "Проверьте диск или сетевую папку либо запустите программу из папки\n"
+     "на локальном диске.\n"},
+    {Message::userSpaceFileSystem,
+     " Папка программы в файловой системе FUSE: блокировка и запись ненадёжны.\n"},
     {Message::subdirectoryFailed,
      "Попытка создания поддиректории \"{}\" завершилась неудачей.\n"
      "Ключ не изменялся.\n"
@@ -97,6 +101,7 @@ const std::vector<MessageEntry> table = {
     {Message::errorReadOnly, "диск доступен только для чтения ({})"},
     {Message::errorHeld, "файл занят другой программой ({})"},
     {Message::errorNotFound, "файл не найден ({})"},
+    {Message::errorNotAPlainFile, "это не обычный файл ({})"},
     {Message::errorOther, "системная ошибка ({})"},
     {Message::errorCause, "Причина: {}.\n"},
     {Message::c2vAdviceNoSpace, "Освободите место на диске и запустите программу снова"},
@@ -252,9 +257,65 @@ std::string systemErrorText(const SystemError& error) {
     case SystemError::Kind::readOnly: what = Message::errorReadOnly; break;
     case SystemError::Kind::held: what = Message::errorHeld; break;
     case SystemError::Kind::notFound: what = Message::errorNotFound; break;
+    case SystemError::Kind::notAPlainFile: what = Message::errorNotAPlainFile; break;
     case SystemError::Kind::other: break;
   }
   return messageText(what, {error.code});
+}
+
+namespace {
+
+// The cause, and that the key did not change, before the advice of a failure that comes before
+// the key is asked.
+std::string causeAndKeyUntouched(const SystemError& error) {
+  std::string lines;
+  if (error.kind != SystemError::Kind::none) {
+    lines = messageText(Message::errorCause, {systemErrorText(error)});
+  }
+  return lines + messageText(Message::keyUntouched);
+}
+
+// The advice that a fault of the disk itself calls for, whichever file beside the program it
+// concerns; an empty text for a fault whose advice is the file's own.
+std::string diskAdvice(const SystemError& error) {
+  switch (error.kind) {
+    case SystemError::Kind::noSpace:
+      return messageText(Message::c2vAdviceNoSpace) + messageText(Message::adviceEnds);
+    case SystemError::Kind::readOnly:
+      return messageText(Message::c2vAdviceReadOnly) + messageText(Message::adviceEnds);
+    case SystemError::Kind::held:
+      return messageText(Message::c2vAdviceHeld) + messageText(Message::adviceEnds);
+    // An error of the medium, or of a network share and its client, which is where such errors
+    // come from beside the program more often than from a local disk.
+    case SystemError::Kind::inputOutput: return messageText(Message::adviceCheckTheShare);
+    case SystemError::Kind::notAPlainFile:
+      return messageText(Message::adviceRemoveWhatStandsThere);
+    default: return "";
+  }
+}
+
+}  // namespace
+
+// Rights are asked for only where the system refused access: rights would not mend a failing
+// disk or share, and an administrator who is told to give them looks in the wrong place.
+std::string logOpenFailureLines(const SystemError& error) {
+  std::string advice = diskAdvice(error);
+  if (advice.empty()) {
+    advice = error.kind == SystemError::Kind::accessDenied
+                 ? messageText(Message::logOpenAdvice)
+                 : messageText(Message::c2vAdviceCheckTheDisk) + messageText(Message::adviceEnds);
+  }
+  return causeAndKeyUntouched(error) + advice;
+}
+
+std::string lockFailureLines(const SystemError& error) {
+  std::string advice = diskAdvice(error);
+  if (advice.empty()) {
+    advice = messageText(error.kind == SystemError::Kind::accessDenied
+                             ? Message::lockAdviceAccessDenied
+                             : Message::lockAdviceOther);
+  }
+  return causeAndKeyUntouched(error) + advice;
 }
 
 std::string c2vAdvice(const SystemError& error, Message ending) {

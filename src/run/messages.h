@@ -34,12 +34,16 @@ enum class Message {
   lockAbandoned,
   lockUnsupported,
   lockUnavailable,
+  lockAdviceAccessDenied,
+  lockAdviceOther,
   lockHeld,
   heldFileWait,
   logOpenFailed,
   logOpenAdvice,
-  logHeldAdvice,
   logTakesNoMoreLines,
+  adviceRemoveWhatStandsThere,
+  adviceCheckTheShare,
+  userSpaceFileSystem,
   subdirectoryFailed,
   v2cIsAFile,
   v2cUnreadable,
@@ -65,6 +69,7 @@ enum class Message {
   errorReadOnly,
   errorHeld,
   errorNotFound,
+  errorNotAPlainFile,
   errorOther,
   errorCause,
   c2vAdviceNoSpace,
@@ -149,6 +154,12 @@ std::string installAdvice(KeyStatus status, bool earlierFileNotInstalled = false
 // What the system said, for a message: "ошибка ввода-вывода (EIO)"; empty for an error of kind
 // none.
 std::string systemErrorText(const SystemError& error);
+
+// The lines that follow the first line of a failure to open the log (logOpenFailed and the
+// log's path) or to lock the lock file (lockUnavailable) for `error`, what the system said: the
+// cause, that the key did not change, and what to do about that cause.
+std::string logOpenFailureLines(const SystemError& error);
+std::string lockFailureLines(const SystemError& error);
 
 // What to do about `error` met in an operation on a C2V file, ended as `ending` says
 // (adviceEnds when the key did not change, adviceEndsWithTheRecord when a run can record its

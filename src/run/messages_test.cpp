@@ -64,7 +64,9 @@ struct Fill {
   const char* what;
 };
 const char widestCode[] = "ENOTRECOVERABLE";  // the longest name of an errno value
-const char widestCause[] = "диск доступен только для чтения (ENOTRECOVERABLE)";
+// The longest name of a type of entry that is no plain file (Windows' attribute of a link).
+const char widestTypeName[] = "FILE_ATTRIBUTE_REPARSE_POINT";
+const char widestCause[] = "это не обычный файл (FILE_ATTRIBUTE_REPARSE_POINT)";
 // A real key id is a decimal number of at most 20 digits (file_lists.h).
 const char widestKeyId[] = "18446744073709551615";
 // A file's name as long as the program's own lines must take and still fit: 40 characters. The
@@ -81,9 +83,9 @@ const std::map<Message, std::vector<Fill>>& fills() {
       {Message::keyIdLine, {{widestKeyId, "the key id"}}},
       {Message::lockWaiting, {{"60", "the bound in seconds"}}},
       {Message::lockBusy, {{"60", "the bound in seconds"}}},
-      {Message::lockUnsupported, {{"", "the lock file's path"}}},
+      {Message::lockUnsupported, {{"", "the lock file's path"}, {widestCode, "the lock's error"}}},
       {Message::lockUnavailable, {{"", "the lock file's path"}}},
-      {Message::lockHeld, {{"", "the lock file's path"}}},
+      {Message::lockHeld, {{"", "the lock file's path"}, {widestCode, "the opening's error"}}},
       {Message::heldFileWait, {{"", "the held file's path"}, {"30", "the bound in seconds"}}},
       {Message::logTakesNoMoreLines, {{"", "the log's path"}, {widestCause, "what the system said"}}},
       {Message::subdirectoryFailed, {{"C2V", "the folder's name"}}},
@@ -98,6 +100,7 @@ const std::map<Message, std::vector<Fill>>& fills() {
       {Message::errorReadOnly, {{widestCode, "the system's error"}}},
       {Message::errorHeld, {{widestCode, "the system's error"}}},
       {Message::errorNotFound, {{widestCode, "the system's error"}}},
+      {Message::errorNotAPlainFile, {{widestTypeName, "the system's error or the entry's type"}}},
       {Message::errorOther, {{widestCode, "the system's error"}}},
       {Message::errorCause, {{widestCause, "what the system said"}}},
       {Message::c2vPlaceFailed, {{"", "the C2V file's path"}}},
@@ -308,6 +311,72 @@ TEST(Messages, FolderThatCannotBeListedGetsAdviceThatFitsTheError) {
     EXPECT_EQ(message, std::string("Не удалось прочитать папку \"C:\\app\\V2C\".\n") +
                            c.causeLine + "Ключ не изменялся.\n" + c.advice);
     noteRunLines(windows1251ToUtf8(message));
+  }
+}
+
+// A log that cannot be opened, or a lock file that cannot be locked, names what the system said
+// and says what to do about that: rights only where access was denied, the disk or the share
+// (or a local disk) for an error of the medium, never rights for an I/O error.
+TEST(Messages, LogAndLockFailuresNameTheCauseAndAskForRightsOnlyWhereAccessWasDenied) {
+  const char rightsToTheLog[] =
+      "Дайте права на запись в папку программы и в этот файл и запустите\nпрограмму снова.\n";
+  const char rightsToTheLock[] =
+      "Дайте права на чтение этого файла и на запись в папку программы\n"
+      "и запустите программу снова.\n";
+  const char checkTheShare[] =
+      "Проверьте диск или сетевую папку либо запустите программу из папки\n"
+      "на локальном диске.\n";
+  const char freeSpace[] = "Освободите место на диске и запустите программу снова.\n";
+  const char writableDisk[] = "Сделайте диск доступным для записи и запустите программу снова.\n";
+  const char waitForTheHolder[] =
+      "Дождитесь, пока другая программа освободит файл, и запустите программу снова.\n";
+  const char removeIt[] =
+      "Удалите то, что лежит на месте этого файла, и запустите программу снова.\n";
+  const char checkTheDisk[] = "Проверьте диск и запустите программу снова.\n";
+  const char lockFileAndFolder[] =
+      "Файл блокировки должен быть обычным файлом, доступным для чтения, а папка\n"
+      "программы должна быть доступна для записи. Удалите папку или ссылку на месте\n"
+      "этого файла или дайте нужные права и запустите программу снова.\n";
+  const struct {
+    SystemError::Kind kind;
+    const char* code;
+    const char* cause;  // empty: no line of cause
+    const char* logAdvice;
+    const char* lockAdvice;
+  } cases[] = {
+      {SystemError::Kind::accessDenied, "EACCES", "Причина: нет доступа (EACCES).\n",
+       rightsToTheLog, rightsToTheLock},
+      {SystemError::Kind::inputOutput, "EIO", "Причина: ошибка ввода-вывода (EIO).\n",
+       checkTheShare, checkTheShare},
+      {SystemError::Kind::inputOutput, "59", "Причина: ошибка ввода-вывода (59).\n",
+       checkTheShare, checkTheShare},
+      {SystemError::Kind::noSpace, "ENOSPC", "Причина: нет места на диске (ENOSPC).\n", freeSpace,
+       freeSpace},
+      {SystemError::Kind::readOnly, "EROFS",
+       "Причина: диск доступен только для чтения (EROFS).\n", writableDisk, writableDisk},
+      {SystemError::Kind::held, "EAGAIN", "Причина: файл занят другой программой (EAGAIN).\n",
+       waitForTheHolder, waitForTheHolder},
+      {SystemError::Kind::notAPlainFile, "S_IFIFO", "Причина: это не обычный файл (S_IFIFO).\n",
+       removeIt, removeIt},
+      {SystemError::Kind::notAPlainFile, "ELOOP", "Причина: это не обычный файл (ELOOP).\n",
+       removeIt, removeIt},
+      {SystemError::Kind::notFound, "ENOENT", "Причина: файл не найден (ENOENT).\n", checkTheDisk,
+       lockFileAndFolder},
+      {SystemError::Kind::fileTooLarge, "EFBIG",
+       "Причина: превышен допустимый размер файла (EFBIG).\n", checkTheDisk, lockFileAndFolder},
+      {SystemError::Kind::other, "EBADF", "Причина: системная ошибка (EBADF).\n", checkTheDisk,
+       lockFileAndFolder},
+      {SystemError::Kind::none, "", "", checkTheDisk, lockFileAndFolder},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    SystemError error;
+    error.kind = c.kind;
+    error.code = c.code;
+    const std::string start = std::string(c.cause) + "Ключ не изменялся.\n";
+    EXPECT_EQ(logOpenFailureLines(error), start + c.logAdvice);
+    EXPECT_EQ(lockFailureLines(error), start + c.lockAdvice);
+    noteRunLines(windows1251ToUtf8(logOpenFailureLines(error) + lockFailureLines(error)));
   }
 }
 

@@ -73,13 +73,14 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
   throw ErrorFile(v2cUnreadableMessage(toWindows1251Name(v2cDirectory), cause));
 }
 
-// The end of the run when the lock at `lockPath` could not be had as `state` says; nothing for a
-// lock that is held, or one that another run holds where the run does not wait (`bound` of the
-// wait where it does).
-void failUnlessHeld(ExclusiveFileLock::State state, const std::string& lockPath,
+// The end of the run when `lock`, at `lockPath`, could not be had; nothing for a lock that is
+// held (`bound`: of the wait for another run that holds it).
+void failUnlessHeld(const ExclusiveFileLock& lock, const std::string& lockPath,
                     std::chrono::milliseconds bound) {
   const std::string shownPath = toWindows1251Name(lockPath);
-  switch (state) {
+  // What the system said of the step that failed names the cause, as the record's failures do.
+  const SystemError& error = lock.error();
+  switch (lock.state()) {
     case ExclusiveFileLock::State::held:
       return;
     case ExclusiveFileLock::State::busy:
@@ -87,13 +88,25 @@ void failUnlessHeld(ExclusiveFileLock::State state, const std::string& lockPath,
     case ExclusiveFileLock::State::abandoned:
       throw ErrorFile(messageText(Message::lockAbandoned));
     case ExclusiveFileLock::State::unsupported:
-      throw ErrorFile(messageText(Message::lockUnsupported, {shownPath}));
+      throw ErrorFile(messageText(Message::lockUnsupported, {shownPath, error.code}));
     case ExclusiveFileLock::State::fileHeld:
-      throw ErrorFile(messageText(Message::lockHeld, {shownPath}));
+      throw ErrorFile(messageText(Message::lockHeld, {shownPath, error.code}));
     case ExclusiveFileLock::State::unavailable:
       break;
   }
-  throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}));
+  throw ErrorFile(messageText(Message::lockUnavailable, {shownPath}) + lockFailureLines(error));
+}
+
+// A file system that a program runs in user space (FUSE: rclone, smbnetfs, sshfs) passes the
+// lock and a flush on only as far as that program does: a run on another computer may not be
+// kept out, and a C2V file that the program has flushed may not be on the server's disk yet.
+// The run goes on (one workstation alone may be served well there), but says so before the key
+// is asked, where an administrator who looks for the cause of an overlap or a lost file finds it.
+void tellOfAnUntrustedFileSystem(const std::string& folder, RunLog& log, std::ostream& console) {
+  if (!isUserSpaceFileSystem(folder)) return;
+  const std::string line = messageText(Message::userSpaceFileSystem);
+  log.write(line);
+  console << line << std::flush;
 }
 
 // The log's lock, taken without waiting: the run that holds it writes the log itself, and one that
@@ -102,7 +115,7 @@ void failUnlessHeld(ExclusiveFileLock::State state, const std::string& lockPath,
 std::unique_ptr<ExclusiveFileLock> lockTheLog(const std::string& lockPath) {
   auto lock = std::make_unique<ExclusiveFileLock>(lockPath, ExclusiveFileLock::Wait::never);
   if (lock->state() != ExclusiveFileLock::State::busy) {
-    failUnlessHeld(lock->state(), lockPath, std::chrono::milliseconds(0));
+    failUnlessHeld(*lock, lockPath, std::chrono::milliseconds(0));
   }
   return lock;
 }
@@ -126,7 +139,7 @@ std::unique_ptr<ExclusiveFileLock> lockTheKey(const std::string& runsFolder,
         console << line << std::flush;
       },
       interruptionRequested);
-  failUnlessHeld(lock->state(), lockPath, bound);
+  failUnlessHeld(*lock, lockPath, bound);
   return lock;
 }
 
@@ -202,9 +215,8 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
         // Nothing is tried there again, the failure report included: a log held past the wait
         // would wait once more, after the report that says so.
         runLog.refuseLines();
-        const bool held = log.openError().kind == SystemError::Kind::held;
         throw ErrorFile(messageText(Message::logOpenFailed), log,
-                        messageText(held ? Message::logHeldAdvice : Message::logOpenAdvice));
+                        logOpenFailureLines(log.openError()));
       }
       logOpened = true;
       // The folder of the runs' parts of the log and of the keys' locks; one that cannot be made
@@ -217,6 +229,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
       }
       word.letLogTakeLines(runLog);
       writeLogHeader(runLog);
+      tellOfAnUntrustedFileSystem(folder, runLog, console);
       const std::string c2vDirectory = ensureWorkingSubdirectory(folder, c2vName);
       const std::string v2cDirectory = ensureWorkingSubdirectory(folder, v2cName);
       checkUpdateFolder(v2cDirectory);

@@ -56,9 +56,17 @@ inline constexpr char keyUntouchedCheckTheKey[] =
     u8"Ключ не изменялся.\nПроверьте, что ключ подключён, и запустите программу снова.\n";
 inline constexpr char keyUntouchedTellTheVendor[] =
     u8"Ключ не изменялся.\nСообщите об ошибке поставщику ключа и приложите файл журнала.\n";
-inline constexpr char logOpenAdvice[] =
+// After the line of cause of a log or a lock file that cannot be used: what stands at its name is
+// no plain file; the system refused access; the disk or the share failed.
+inline constexpr char removeWhatStandsThere[] =
+    u8"Ключ не изменялся.\nУдалите то, что лежит на месте этого файла, и запустите программу "
+    u8"снова.\n";
+inline constexpr char logRightsAdvice[] =
     u8"Ключ не изменялся.\nДайте права на запись в папку программы и в этот файл и запустите\n"
     u8"программу снова.\n";
+inline constexpr char checkTheShareAdvice[] =
+    u8"Ключ не изменялся.\nПроверьте диск или сетевую папку либо запустите программу из папки\n"
+    u8"на локальном диске.\n";
 inline constexpr char c2vPlaceAdvice[] =
     u8"Ключ не изменялся.\nПроверьте, что \"C2V\" является папкой, доступной для записи, и "
     u8"запустите\nпрограмму снова.\n";

@@ -1,6 +1,6 @@
 // Test support: small file systems mounted on a folder of a test's own, to meet the program with a
-// disk that fills during a run or with a file system whose folders do not tell the type of their
-// entries. Linux only, as root: the test program first moves into a mount namespace of its own, so
+// disk that fills during a run, with a file system whose folders do not tell the type of their
+// entries, or with one that a program serves in user space (FUSE). Linux only, as root: the test program first moves into a mount namespace of its own, so
 // that nothing it mounts is seen outside it and whatever is still mounted goes with the test
 // program, however it ends. Not a general mounting facility: each maker answers null, with the
 // reason, where it cannot make its file system, and the test that needs it is skipped.
@@ -31,3 +31,12 @@ std::unique_ptr<ScratchMount> mountSmallDisk(const std::filesystem::path& folder
 std::unique_ptr<ScratchMount> mountFileSystemWithoutEntryTypes(const std::filesystem::path& folder,
                                                                const std::filesystem::path& image,
                                                                std::string& whyNot);
+
+// A FUSE file system that mirrors the existing folder `source` on the existing empty folder
+// `folder`: bindfs (Debian's bindfs), run in the foreground as a child of the test program, which
+// stops it by its process id when the mount goes (and takes the mount down itself where bindfs
+// left it). Null, with the reason, where FUSE cannot be had: not root, no /dev/fuse, no bindfs, or
+// a mount that does not come up.
+std::unique_ptr<ScratchMount> mountUserSpaceFileSystem(const std::filesystem::path& folder,
+                                                       const std::filesystem::path& source,
+                                                       std::string& whyNot);

@@ -1,9 +1,14 @@
 #include "support/scratch_mount.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +58,52 @@ class PosixMount : public ScratchMount {
 
  private:
   fs::path folder_;
+};
+
+// FUSE's mark in statfs.
+constexpr unsigned long fuseSuperMagic = 0x65735546;
+
+bool isFuseMount(const fs::path& folder) {
+  struct statfs fileSystem;
+  return statfs(folder.c_str(), &fileSystem) == 0 &&
+         static_cast<unsigned long>(fileSystem.f_type) == fuseSuperMagic;
+}
+
+// Whether the child `process` has ended within about `seconds`; it is then waited for.
+bool endedWithin(pid_t process, int seconds, int& status) {
+  for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+    const pid_t ended = waitpid(process, &status, WNOHANG);
+    if (ended == process || (ended < 0 && errno != EINTR)) return true;
+    usleep(100000);
+  }
+  return false;
+}
+
+// The FUSE daemon, a child of the test program: the mount lives as long as it serves it.
+class FuseMount : public ScratchMount {
+ public:
+  // `said`: the reading end of the daemon's standard error, kept open while it runs.
+  FuseMount(fs::path folder, pid_t daemon, int said)
+      : folder_(std::move(folder)), daemon_(daemon), said_(said) {}
+  ~FuseMount() override {
+    // SIGTERM makes the daemon leave its loop and take its mount down; one that does not within
+    // the bound is killed, and the mount is taken down here.
+    int status = 0;
+    kill(daemon_, SIGTERM);
+    if (!endedWithin(daemon_, 10, status)) {
+      kill(daemon_, SIGKILL);
+      waitpid(daemon_, &status, 0);
+    }
+    if (isFuseMount(folder_)) umount2(folder_.c_str(), MNT_DETACH);
+    close(said_);
+  }
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+
+ private:
+  fs::path folder_;
+  pid_t daemon_;
+  int said_;
 };
 
 // The first of `candidates` that exists; empty when none does.
@@ -136,4 +187,65 @@ std::unique_ptr<ScratchMount> mountFileSystemWithoutEntryTypes(const fs::path& f
     return nullptr;
   }
   return mounted;
+}
+
+std::unique_ptr<ScratchMount> mountUserSpaceFileSystem(const fs::path& folder,
+                                                       const fs::path& source,
+                                                       std::string& whyNot) {
+  if (!ownMountNamespace(whyNot)) return nullptr;
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    whyNot = std::string("FUSE cannot be had here: /dev/fuse: ") + std::strerror(errno);
+    return nullptr;
+  }
+  const std::string bindfs = firstExisting({"/usr/bin/bindfs", "/bin/bindfs"});
+  if (bindfs.empty()) {
+    whyNot = "bindfs is not installed (scripts/install-deps installs it)";
+    return nullptr;
+  }
+  // What bindfs says when it fails to mount is the reason of the skip; once mounted it says
+  // nothing, so the pipe never fills.
+  int said[2];
+  if (pipe2(said, O_CLOEXEC) != 0) {
+    whyNot = std::string("no pipe for bindfs: ") + std::strerror(errno);
+    return nullptr;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, said[1], 2);
+  // In the foreground (-f), so that the daemon is this child and its id is known.
+  const std::string sourceText = source.string();
+  const std::string folderText = folder.string();
+  std::vector<char*> arguments = {const_cast<char*>(bindfs.c_str()), const_cast<char*>("-f"),
+                                  const_cast<char*>(sourceText.c_str()),
+                                  const_cast<char*>(folderText.c_str()), nullptr};
+  pid_t daemon = -1;
+  const int spawned =
+      posix_spawn(&daemon, bindfs.c_str(), &actions, nullptr, arguments.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(said[1]);
+  if (spawned != 0) {
+    close(said[0]);
+    whyNot = "bindfs cannot be started: " + std::string(std::strerror(spawned));
+    return nullptr;
+  }
+  // The mount comes up once the daemon has opened /dev/fuse and mounted it.
+  for (int tenths = 0; tenths < 100; ++tenths) {
+    if (isFuseMount(folder)) return std::make_unique<FuseMount>(folder, daemon, said[0]);
+    int status = 0;
+    if (waitpid(daemon, &status, WNOHANG) == daemon) {
+      std::string text;
+      char buffer[512];
+      ssize_t count = 0;
+      while ((count = read(said[0], buffer, sizeof buffer)) > 0) text.append(buffer, count);
+      close(said[0]);
+      whyNot = "bindfs ended without mounting: " + text;
+      return nullptr;
+    }
+    usleep(100000);
+  }
+  whyNot = "bindfs did not mount within 10 s";
+  FuseMount{folder, daemon, said[0]};  // stops the daemon, and takes down a late mount
+  return nullptr;
 }

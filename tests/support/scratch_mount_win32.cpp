@@ -18,3 +18,10 @@ std::unique_ptr<ScratchMount> mountFileSystemWithoutEntryTypes(const std::filesy
   whyNot = noMounts;
   return nullptr;
 }
+
+std::unique_ptr<ScratchMount> mountUserSpaceFileSystem(const std::filesystem::path&,
+                                                       const std::filesystem::path&,
+                                                       std::string& whyNot) {
+  whyNot = noMounts;
+  return nullptr;
+}
