@@ -54,6 +54,10 @@ struct ProcessOptions {
   bool asOrdinaryUser = false;
   // Also receives the standard output as it comes, when not null; it must outlive the run.
   OutputWatch* watch = nullptr;
+  // The program is killed this many milliseconds after its start, if it still runs then
+  // (SIGKILL; TerminateProcess on Windows), as a power loss or a task manager would end it:
+  // nothing of it runs after that. 0: it is not killed.
+  int killAfterMilliseconds = 0;
   // Standard output a pipe whose reader has gone before the program starts (a pipe into a
   // program that ended): every write to it fails, and on POSIX raises SIGPIPE, at its default
   // action as a shell leaves it. ProcessResult::out stays empty.

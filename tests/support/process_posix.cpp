@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
+#include <thread>
 
 std::string platformPath(const std::string& path) { return path; }
 
@@ -71,11 +73,13 @@ bool readBoth(int outFd, int errFd, std::string& out, std::string& err, pid_t ch
 
 namespace {
 
-// A program started and not yet waited for: its id and the reading ends of its two pipes.
+// A program started and not yet waited for: its id, the reading ends of its two pipes, and the
+// thread that kills it at its time, if it is to be killed.
 struct StartedProcess {
   pid_t pid;
   int outFd;
   int errFd;
+  std::shared_ptr<std::thread> killer;
 };
 
 StartedProcess startProcess(const ProcessOptions& options) {
@@ -130,7 +134,17 @@ StartedProcess startProcess(const ProcessOptions& options) {
   // Children started later must not inherit these ends: a pipe stays open while any holder lives.
   if (outPipe[0] >= 0) fcntl(outPipe[0], F_SETFD, FD_CLOEXEC);
   fcntl(errPipe[0], F_SETFD, FD_CLOEXEC);
-  return {pid, outPipe[0], errPipe[0]};
+  std::shared_ptr<std::thread> killer;
+  // The child is not waited for until the killer is done: until then its id is its own, even
+  // once it has ended, and the kill reaches no other process.
+  if (options.killAfterMilliseconds > 0) {
+    const int milliseconds = options.killAfterMilliseconds;
+    killer = std::make_shared<std::thread>([pid, milliseconds] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+      kill(pid, SIGKILL);
+    });
+  }
+  return {pid, outPipe[0], errPipe[0], killer};
 }
 
 ProcessResult finishProcess(const StartedProcess& started, const ProcessOptions& options) {
@@ -139,6 +153,7 @@ ProcessResult finishProcess(const StartedProcess& started, const ProcessOptions&
   ProcessResult result;
   result.timedOut = readBoth(started.outFd, started.errFd, result.out, result.err, pid,
                              options.timeoutSeconds > 0 ? &deadline : nullptr, options.watch);
+  if (started.killer) started.killer->join();
   int status = 0;
   // A program may close its output and still go on: the deadline holds until it ends.
   bool ended = false;

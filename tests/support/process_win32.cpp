@@ -114,6 +114,8 @@ struct StartedProcess {
   ProcessResult result;
   std::thread outReader;
   std::thread errReader;
+  // Kills the program at its time, if it is to be killed; its handle lives until this is done.
+  std::thread killer;
 };
 
 std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
@@ -187,6 +189,15 @@ std::unique_ptr<StartedProcess> startProcess(const ProcessOptions& options) {
     one.outReader = std::thread([&one, watch] { one.result.out = readAll(one.outRead, watch); });
   }
   one.errReader = std::thread([&one] { one.result.err = readAll(one.errRead, nullptr); });
+  if (options.killAfterMilliseconds > 0) {
+    const DWORD milliseconds = static_cast<DWORD>(options.killAfterMilliseconds);
+    one.killer = std::thread([&one, milliseconds] {
+      // A program that ended before its time is not killed: its handle says so at once.
+      if (WaitForSingleObject(one.process.hProcess, milliseconds) == WAIT_TIMEOUT) {
+        TerminateProcess(one.process.hProcess, 137);
+      }
+    });
+  }
   return started;
 }
 
@@ -200,6 +211,7 @@ ProcessResult finishProcess(StartedProcess& started, const ProcessOptions& optio
     WaitForSingleObject(process, INFINITE);
     started.result.timedOut = true;
   }
+  if (started.killer.joinable()) started.killer.join();
   // The pipes close with the program, which started nothing that could hold them open.
   if (started.outReader.joinable()) started.outReader.join();
   started.errReader.join();
