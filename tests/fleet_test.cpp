@@ -126,12 +126,16 @@ class Fleet : public EndToEnd {
     return found;
   }
 
-  // What a run printed after its banner and the log's line, as UTF-8.
+  // What a run printed after its banner and the log's line, as UTF-8 with LF.
   std::string reportOf(const ProcessResult& result) const {
     const std::string start = consoleBytes(consoleStart(result));
     const std::string text =
         result.out.compare(0, start.size(), start) == 0 ? result.out.substr(start.size()) : "";
-    return fromConsoleBytes(text);
+    std::string lines;
+    for (const char c : fromConsoleBytes(text)) {
+      if (c != '\r') lines += c;
+    }
+    return lines;
   }
 };
 
