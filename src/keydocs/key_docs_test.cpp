@@ -238,7 +238,7 @@ TEST(LoadV2cDocument, BytesEndWhereTheFileLoadEnds) {
       {"UTF-8 without an element", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
        pugi::status_no_document_element, 16},
       {"UTF-8 ending in a stray '<'", "<a/><", pugi::status_unrecognized_tag, 4},
-      {"three bytes that would start UTF-16", "\xFF\xFE<", pugi::status_unrecognized_tag, 2},
+      {"three bytes that would start UTF-16", "\xFF\xFEx", pugi::status_no_document_element, 3},
       {"UTF-16 with a byte left over", std::string("<\0a\0/\0>", 7), pugi::status_bad_start_element,
        2},
       {"UTF-32 with three bytes left over", std::string("<\0\0\0a\0\0\0/\0\0\0>\0\0", 15),
