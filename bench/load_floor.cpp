@@ -1,7 +1,8 @@
 // For bench/run only: the floor that keyfreshen's pass over many update files is measured
-// against. It lists one folder and loads every entry with pugixml exactly as the program loads an
-// update file (load_file with the default parse options and automatic encoding), and does nothing
-// else: no key, no console, no log. It prints how many entries parsed, so a run can be checked.
+// against. It lists one folder and loads every entry with pugixml's file load (load_file with the
+// default parse options and automatic encoding), whose parse the program's parse of the bytes it
+// reads matches, and does nothing else: no key, no console, no log. It prints how many entries
+// parsed, so a run can be checked.
 #include <dirent.h>
 
 #include <pugixml.hpp>

@@ -1,9 +1,11 @@
 // libFuzzer target for the key documents: the input, whatever its bytes, is read as the key's
 // update information (C2V text, as the key API returns it) and as an update file (V2C, from a
-// file as the update pass finds it). Beyond the sanitizers' own checks it holds the update pass
-// to what it relies on: the install text of a parsed update file parses again and names the same
-// key, so that the key API is handed the update that was matched. Not a test of pugixml's
-// grammar; the unit tests pin down the documents' exact readings.
+// file as the update pass finds it: read whole through one opening, its bytes parsed). Beyond the
+// sanitizers' own checks it holds the update pass to what it relies on: the bytes parse exactly as
+// pugixml's own load of the file does (the same status, position and tree), and the install text
+// of a parsed update file parses again and names the same key, so that the key API is handed the
+// update that was matched. Not a test of pugixml's grammar; the unit tests pin down the
+// documents' exact readings.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <string>
 #include <system_error>
 
+#include "filesystem/file_reading.h"
 #include "keydocs/key_docs.h"
 
 namespace {
@@ -46,6 +49,18 @@ class UpdateFile {
   std::string path_;
 };
 
+// Gathers a document's text.
+class StringSink : public pugi::xml_writer {
+ public:
+  explicit StringSink(std::string& text) : text_(text) {}
+  void write(const void* bytes, std::size_t size) override {
+    text_.append(static_cast<const char*>(bytes), size);
+  }
+
+ private:
+  std::string& text_;
+};
+
 void readAsC2v(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   pugi::xml_document document;
@@ -55,13 +70,35 @@ void readAsC2v(const std::uint8_t* data, std::size_t size) {
   if (parsed) documentText(document);
 }
 
+// The whole tree that a load left, a failed one's part included, as text.
+std::string treeText(const pugi::xml_document& document) {
+  std::string text;
+  StringSink sink(text);
+  document.save(sink, "", pugi::format_raw | pugi::format_no_declaration);
+  return text;
+}
+
 void readAsV2c(const std::uint8_t* data, std::size_t size) {
   static UpdateFile file;
+  const std::string& path = file.write(data, size);
   pugi::xml_document document;
-  const bool parsed = loadV2cDocument(document, file.write(data, size).c_str());
+  FileReading reading = readListedFile(
+      path, true, {pugi::get_memory_allocation_function(), pugi::get_memory_deallocation_function()});
+  if (reading.outcome != FileReading::Outcome::read) std::abort();
+  const std::size_t read = reading.bytes.size();
+  if (read != size) std::abort();
+  const pugi::xml_parse_result result = loadV2cDocument(document, reading.bytes.takeOver(), read);
+
+  pugi::xml_document fromPath;
+  const pugi::xml_parse_result pathResult = loadV2cDocument(fromPath, path.c_str());
+  if (result.status != pathResult.status || result.offset != pathResult.offset ||
+      treeText(document) != treeText(fromPath)) {
+    std::abort();
+  }
+
   const std::string keyId = readKeyId(document, v2cIdPath);
   readKeyId(document, c2vIdPath);
-  if (!parsed) return;
+  if (!result) return;
   // The key API reads the install text as a zero-terminated UTF-8 text, as loadC2vDocument does.
   const std::string installText = documentText(document);
   pugi::xml_document reread;

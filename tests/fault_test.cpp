@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -774,6 +776,116 @@ INSTANTIATE_TEST_SUITE_P(Faults, UnloadableUpdateFile, testing::ValuesIn(unloada
                            std::replace(name.begin(), name.end(), ' ', '_');
                            return name;
                          });
+
+// True once the file `trace`, which strace writes, holds `text`; false when it has not after
+// `timeoutSeconds`.
+bool traceShows(const fs::path& trace, const std::string& text, int timeoutSeconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  while (readBytes(trace).find(text) == std::string::npos) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+// Another program moves a FIFO in at an update file's name while the run is at that file: strace
+// holds the run for three seconds at a system call on it, and the test moves the FIFO in when
+// strace's trace shows the run there. Before the file's opening, the FIFO is what opens, without
+// waiting for a writer, and it is passed over as no file; after the opening, the file that was
+// opened is the one read and installed, and the FIFO is never opened. No writer to the FIFO ever
+// comes: a run that waited for one would hang.
+TEST_F(Faults, FifoMovedInAtAnUpdateFilesNameIsNeitherWaitedForNorRead) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to hold the run at a system call";
+  const struct {
+    const char* what;
+    const char* injection;  // strace's, on the system calls that concern the update file
+    const char* traced;     // what the trace shows once the run is held there
+    bool installed;
+  } cases[] = {
+      {"before its opening", "inject=openat:delay_enter=3000000:when=1", "openat(", false},
+      {"after its opening", "inject=%fstat:delay_enter=3000000:when=1", "fstat", true},
+  };
+  const fs::path entry = app_ / "V2C" / "entry.v2c";
+  const fs::path fifo = scratch_ / "fifo";
+  const fs::path trace = scratch_ / "trace";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    issue("entry.v2c", {"--feature", "4"});
+    const std::string stateBefore = keyState();
+    ASSERT_TRUE(makeFifo(fifo));
+    writeBytes(trace, "");
+    ProcessOptions options;
+    options.program = straceProgram();
+    options.environment = tracedEnvironment();
+    options.arguments = {"-qq", "-o", trace.string(), "-P", entry.string(), "-e", c.injection,
+                         program_.string()};
+    options.timeoutSeconds = hangTimeoutSeconds;
+    ProcessResult result;
+    std::atomic<bool> ended{false};
+    std::thread running([&] {
+      result = run(options);
+      ended = true;
+    });
+    const bool held = traceShows(trace, c.traced, hangTimeoutSeconds);
+    fs::rename(fifo, entry);
+    // A run that waits for a writer after all would wait for ever, and with it the reading of its
+    // output, which it holds even once strace is ended at the timeout: past the timeout a writer
+    // comes, so that the run ends, as a run that timed out, and no process outlives the test.
+    const auto writerAt =
+        std::chrono::steady_clock::now() + std::chrono::seconds(hangTimeoutSeconds + 5);
+    while (!ended) {
+      if (std::chrono::steady_clock::now() > writerAt) letFifoReaderGo(entry);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    running.join();
+
+    EXPECT_TRUE(held) << readBytes(trace);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 0);
+    const std::string lines = c.installed ? installed("entry.v2c") : noUpdatesLine();
+    EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines + recordLine()));
+    EXPECT_TRUE(logIs(log(), {keyIdLine() + lines + recordLine()}));
+    const std::string state = keyState();
+    if (c.installed) {
+      EXPECT_NE(state.find("<feature id=\"4\" />"), std::string::npos);
+    } else {
+      EXPECT_EQ(state, stateBefore);
+    }
+    EXPECT_EQ(onlySnapshot(), state);
+    // The next case starts from the key as it was.
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    fs::remove(entry);
+  }
+}
+
+// An update file that opens and then cannot be read, for an error of the medium (strace fails
+// every read of it with EIO): it is not passed over as a file without an update, but named as not
+// installed, with the error and what to do; the update after it installs.
+TEST_F(Faults, UpdateFileWhoseReadTheMediumFailsIsReported) {
+  if (straceProgram().empty()) GTEST_SKIP() << "no strace here to make the system call fail";
+  issue("u.v2c", {"--feature", "4"});
+  issue("w.v2c", {"--feature", "5"});
+  ProcessOptions options;
+  options.program = straceProgram();
+  options.environment = tracedEnvironment();
+  options.arguments = {"-qq", "-o", "/dev/null", "-P", (app_ / "V2C" / "u.v2c").string(),
+                       "-e", "inject=read:error=EIO", program_.string()};
+
+  const ProcessResult result = run(options);
+
+  const std::string lines =
+      failureLine("u.v2c", u8"Не удалось прочитать файл: ошибка ввода-вывода (EIO)") +
+      u8"   Проверьте диск и запустите программу снова.\n" + installed("w.v2c") + recordLine();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
+  EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
+  const std::string state = keyState();
+  EXPECT_NE(state.find("<feature id=\"5\" />"), std::string::npos);
+  EXPECT_EQ(state.find("<feature id=\"4\" />"), std::string::npos);
+  EXPECT_EQ(onlySnapshot(), state);
+}
 
 // An update file that another program holds open without sharing cannot be read: the run waits
 // for it up to the bound (here a second, set for the test program), with a line that says so, and

@@ -15,8 +15,6 @@
 #include <functional>
 #include <string>
 
-#include "filesystem/system_error.h"
-
 // The time as the waiting sees it, so that a test can stand in for it.
 class WaitClock {
  public:
@@ -107,24 +105,3 @@ const HeldFileWaiting& heldFileWaiting();
 // given.
 HeldFileTry tryWhileHeld(const std::function<HeldFileTry()>& attempt,
                          const std::function<std::string()>& heldPath);
-
-// What an opening of a listed file for reading came to.
-struct ReadingCheck {
-  enum class Outcome {
-    readable,
-    notAFile,  // a FIFO, a device, a folder: nothing that holds a document; it is not opened
-    gone,      // nothing at the name any more: removed since it was listed
-    held,      // another program kept it from opening until the wait ended
-    failed,    // the system refused: no permission, an error of the medium, a link to nothing
-  };
-  Outcome outcome = Outcome::failed;
-  SystemError error;  // why, for held and failed
-};
-
-// Opens the file at `path` for reading and closes it again, so that the caller then reads it as it
-// would have, or knows why it cannot. Where another program can hold a file against reading (a
-// Windows program that does not share reading; on POSIX a file server's lease), waits for it as
-// the process's setting says. `knownPlainFile`: the listing told that the entry is a plain file;
-// else the file system is asked first, and anything but a plain file is not opened (a FIFO's
-// opening waits for a writer).
-ReadingCheck checkReadable(const std::string& path, bool knownPlainFile);

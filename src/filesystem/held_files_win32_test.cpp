@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "filesystem/file_lock.h"
+#include "filesystem/file_reading.h"
 #include "filesystem/file_replacement.h"
 #include "filesystem/held_files_win32.h"
 #include "filesystem/output_file.h"
@@ -33,8 +35,8 @@ void PrintTo(Renamed renamed, std::ostream* out) {
                                          : "sourceHeld");
 }
 
-void PrintTo(ReadingCheck::Outcome outcome, std::ostream* out) {
-  const char* const names[] = {"readable", "notAFile", "gone", "held", "failed"};
+void PrintTo(FileReading::Outcome outcome, std::ostream* out) {
+  const char* const names[] = {"read", "notAFile", "gone", "held", "failed", "outOfMemory"};
   *out << names[static_cast<int>(outcome)];
 }
 
@@ -80,6 +82,8 @@ class HeldFileOperations : public testing::Test {
 
 // Shares that a scanner gives: reading and writing, never deletion.
 constexpr DWORD scannerSharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+constexpr ByteMemory mallocMemory{std::malloc, std::free};
 
 // A rename waits for a holder of either file and goes ahead once it lets go; the word names the
 // file that is held.
@@ -166,7 +170,9 @@ TEST_F(HeldFileOperations, OpeningsAndDeletionWaitForAHolderThatKeepsThemOut) {
        }},
       {"an update file, read", 0,
        [](const std::string& path) {
-         return checkReadable(path, true).outcome == ReadingCheck::Outcome::readable;
+         const FileReading reading = readListedFile(path, true, mallocMemory);
+         return reading.outcome == FileReading::Outcome::read &&
+                std::string(reading.bytes.data(), reading.bytes.size()) == "held bytes";
        }},
       {"a leftover, deleted", scannerSharing,
        [](const std::string& path) { return removeFile(path); }},
@@ -227,8 +233,8 @@ TEST_F(HeldFileOperations, RefusalThatNoHolderCausesFailsAtOnce) {
        [&] { return !ExclusiveFileLock(folder, ExclusiveFileLock::Wait::never).held(); }},
       {"an update file that is not there",
        [&] {
-         return checkReadable(folder_.pathOf("nothing.v2c"), true).outcome ==
-                ReadingCheck::Outcome::gone;
+         return readListedFile(folder_.pathOf("nothing.v2c"), true, mallocMemory).outcome ==
+                FileReading::Outcome::gone;
        }},
   };
   const ScopedHeldFileWaiting waiting = waitingFor(30s);
@@ -314,14 +320,14 @@ TEST_F(HeldFileOperations, HeldAgainstRemovalOnlyWhereAHolderKeepsTheRemovalOut)
   SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
-// The check of an update file before it is read: a holder that keeps readers out is waited for up
-// to the bound, and then told as a holder's (a sharing violation); so is a file whose deletion
-// waits for its holder, although every try of it was refused with "access denied". A holder that
-// has the file open for writing but shares reading keeps nobody out, as the reading itself shares
-// writing: the check neither waits nor fails; nor does a file that the user may read but not
-// remove. Nothing at the name is gone; a folder, where the listing did not tell the type, is no
-// file and is not opened.
-TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
+// The reading of an update file: a holder that keeps readers out is waited for up to the bound,
+// and then told as a holder's (a sharing violation); so is a file whose deletion waits for its
+// holder, although every try of it was refused with "access denied". A holder that has the file
+// open for writing but shares reading keeps nobody out, as the reading itself shares writing: the
+// reading neither waits nor fails; nor does a file that the user may read but not remove.
+// Nothing at the name is gone; a folder, where the listing did not tell the type, is no file and
+// is not opened.
+TEST_F(HeldFileOperations, ReadingWaitsOnlyForAHolderThatKeepsReadersOut) {
   const std::string plain = folder_.writeFile("u.v2c", "<hasp_info/>");
   const std::string folder = folder_.makeDirectory("folder.v2c");
   const std::string nothing = folder_.pathOf("nothing.v2c");
@@ -333,33 +339,33 @@ TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
     DWORD holderAccess;
     DWORD holderSharing;  // noHolder: nobody holds it
     Denial denial;
-    ReadingCheck::Outcome outcome;
+    FileReading::Outcome outcome;
     SystemError::Kind kind;
     const char* code;
     std::vector<long long> pauses;
   } cases[] = {
       {"held keeping readers out", plain, true, GENERIC_READ, 0, Denial::none,
-       ReadingCheck::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
+       FileReading::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
       {"its deletion waits for its holder", plain, true, 0, noHolder, Denial::deletionPending,
-       ReadingCheck::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
+       FileReading::Outcome::held, SystemError::Kind::held, "32", {20, 40, 40}},
       {"its deletion waits for its holder, type not told", plain, false, 0, noHolder,
-       Denial::deletionPending, ReadingCheck::Outcome::held, SystemError::Kind::held, "32",
+       Denial::deletionPending, FileReading::Outcome::held, SystemError::Kind::held, "32",
        {20, 40, 40}},
       {"held for writing, sharing reading", plain, true, GENERIC_WRITE, FILE_SHARE_READ,
-       Denial::none, ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+       Denial::none, FileReading::Outcome::read, SystemError::Kind::none, "", {}},
       {"held for reading and writing, sharing reading", plain, false,
        GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, Denial::none,
-       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+       FileReading::Outcome::read, SystemError::Kind::none, "", {}},
       {"nobody holds it", plain, false, 0, noHolder, Denial::none,
-       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+       FileReading::Outcome::read, SystemError::Kind::none, "", {}},
       {"the user may not remove it", plain, true, 0, noHolder, Denial::removalForbidden,
-       ReadingCheck::Outcome::readable, SystemError::Kind::none, "", {}},
+       FileReading::Outcome::read, SystemError::Kind::none, "", {}},
       {"nothing, listed as a file", nothing, true, 0, noHolder, Denial::none,
-       ReadingCheck::Outcome::gone, SystemError::Kind::notFound, "2", {}},
+       FileReading::Outcome::gone, SystemError::Kind::notFound, "2", {}},
       {"nothing, type not told", nothing, false, 0, noHolder, Denial::none,
-       ReadingCheck::Outcome::gone, SystemError::Kind::notFound, "2", {}},
+       FileReading::Outcome::gone, SystemError::Kind::notFound, "2", {}},
       {"a folder, type not told", folder, false, 0, noHolder, Denial::none,
-       ReadingCheck::Outcome::notAFile, SystemError::Kind::none, "", {}},
+       FileReading::Outcome::notAFile, SystemError::Kind::none, "", {}},
   };
   const ScopedHeldFileWaiting waiting = waitingFor(100ms);
   for (const auto& c : cases) {
@@ -372,11 +378,13 @@ TEST_F(HeldFileOperations, ReadingCheckWaitsOnlyForAHolderThatKeepsReadersOut) {
     const std::unique_ptr<RefusalFault> fault = deny(c.denial, c.path);
     clock_.pauses.clear();
 
-    const ReadingCheck check = checkReadable(c.path, c.knownPlainFile);
+    const FileReading reading = readListedFile(c.path, c.knownPlainFile, mallocMemory);
 
-    EXPECT_EQ(check.outcome, c.outcome);
-    EXPECT_EQ(check.error.kind, c.kind);
-    EXPECT_EQ(check.error.code, c.code);
+    EXPECT_EQ(reading.outcome, c.outcome);
+    EXPECT_EQ(reading.error.kind, c.kind);
+    EXPECT_EQ(reading.error.code, c.code);
+    EXPECT_EQ(std::string(reading.bytes.data() ? reading.bytes.data() : "", reading.bytes.size()),
+              c.outcome == FileReading::Outcome::read ? "<hasp_info/>" : "");
     EXPECT_EQ(clock_.pauses, c.pauses);
   }
 }

@@ -29,10 +29,20 @@ extern const ElementPath v2cIdPath;
 pugi::xml_parse_result loadC2vDocument(pugi::xml_document& document, const char* c2vText);
 
 // Reads the update file at `path` (8-bit, in the system's code page) into `document`, discarding
-// what it held. UTF-16 and UTF-32 files are detected and converted to UTF-8. A file that cannot
-// be opened gives status_file_not_found at position 0, as does a null path; a read failure
-// status_io_error, a file too large for memory status_out_of_memory.
+// what it held: pugixml's file load. UTF-16 and UTF-32 files are detected and converted to UTF-8.
+// A file that cannot be opened gives status_file_not_found at position 0, as does a null path; a
+// read failure status_io_error, a file too large for memory status_out_of_memory.
 pugi::xml_parse_result loadV2cDocument(pugi::xml_document& document, const char* path);
+
+// Parses the `size` bytes of an update file, read whole, into `document`, discarding what it held,
+// exactly as the load from its path would have parsed the file: the same detection of the
+// encoding, the same tree, status and position. `bytes` is memory from pugixml's allocation
+// function (pugi::get_memory_allocation_function()) with room for one byte more after the file's
+// bytes; the document takes it over on every path, failures included, and the caller no longer
+// owns it. Memory that runs out in the conversion from UTF-16 or UTF-32 gives
+// status_out_of_memory; null bytes give status_io_error at position 0.
+pugi::xml_parse_result loadV2cDocument(pugi::xml_document& document, char* bytes,
+                                       std::size_t size);
 
 // The value of the attribute "id" at the end of `path`, walked from the document node of the
 // tree that holds `node`, following only the first element of each name. Empty when any step

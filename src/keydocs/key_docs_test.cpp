@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "support/test_folder.h"
@@ -30,6 +31,15 @@ std::string utf32Bytes(const std::u32string& text, bool bigEndian) {
     }
   }
   return bytes;
+}
+
+// The load of an update file's bytes as the update pass makes it: the bytes in pugixml's memory,
+// with the byte after them free.
+pugi::xml_parse_result loadV2cBytes(pugi::xml_document& document, const std::string& bytes) {
+  char* memory = static_cast<char*>(pugi::get_memory_allocation_function()(bytes.size() + 1));
+  if (memory == nullptr) throw std::bad_alloc();
+  std::memcpy(memory, bytes.data(), bytes.size());
+  return loadV2cDocument(document, memory, bytes.size());
 }
 
 }  // namespace
@@ -208,7 +218,70 @@ TEST(LoadV2cDocument, FilesThatFailToLoad) {
     const pugi::xml_parse_result result = loadV2cDocument(document, path.c_str());
     EXPECT_EQ(result.status, row.status);
     EXPECT_EQ(result.offset, row.offset);
+    const pugi::xml_parse_result fromBytes = loadV2cBytes(document, row.bytes);
+    EXPECT_EQ(fromBytes.status, row.status);
+    EXPECT_EQ(fromBytes.offset, row.offset);
   }
+}
+
+// Where the parse ends decides the position, and at times the status, of a failure at the end of
+// a text: the bytes of a file end where pugixml's load of the file ends. A UTF-8 text (whatever is
+// not told otherwise, fewer than four bytes included) ends after one byte more than the file, a
+// zero; a UTF-16 or UTF-32 text ends with its last whole unit, a Latin-1 text with its last byte.
+TEST(LoadV2cDocument, BytesEndWhereTheFileLoadEnds) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    pugi::xml_parse_status status;
+    std::ptrdiff_t offset;
+  } rows[] = {
+      {"UTF-8 without an element", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16),
+       pugi::status_no_document_element, 16},
+      {"UTF-8 ending in a stray '<'", "<a/><", pugi::status_unrecognized_tag, 4},
+      {"three bytes that would start UTF-16", "\xFF\xFEx", pugi::status_no_document_element, 3},
+      {"UTF-16 with a byte left over", std::string("<\0a\0/\0>", 7), pugi::status_bad_start_element,
+       2},
+      {"UTF-32 with three bytes left over", std::string("<\0\0\0a\0\0\0/\0\0\0>\0\0", 15),
+       pugi::status_bad_start_element, 2},
+      {"Latin-1 without an element", "<?xml version='1.0' encoding='latin1'?>",
+       pugi::status_no_document_element, 38},
+      {"Latin-1 by its other name, blanks around '='", "<?xml version=\"1.0\" encoding = \"Iso-8859-1\"?>",
+       pugi::status_no_document_element, 44},
+      {"no Latin-1 for a name that goes on", "<?xml version='1.0' encoding='latin1x'?>",
+       pugi::status_no_document_element, 40},
+      {"no Latin-1 where the first \"en\" starts no encoding", "<?xml vers='en' encoding='latin1'?>",
+       pugi::status_no_document_element, 35},
+  };
+  TestFolder folder;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    const std::string path = folder.writeFile("u.v2c", row.bytes);
+    pugi::xml_document document;
+    const pugi::xml_parse_result fromPath = loadV2cDocument(document, path.c_str());
+    EXPECT_EQ(fromPath.status, row.status);
+    EXPECT_EQ(fromPath.offset, row.offset);
+    const pugi::xml_parse_result fromBytes = loadV2cBytes(document, row.bytes);
+    EXPECT_EQ(fromBytes.status, row.status);
+    EXPECT_EQ(fromBytes.offset, row.offset);
+  }
+}
+
+TEST(LoadV2cDocument, NullBytesFailBeforeParsingAndDiscardTheTree) {
+  pugi::xml_document document;
+  ASSERT_EQ(loadC2vDocument(document, "<held/>").status, pugi::status_ok);
+  const pugi::xml_parse_result result = loadV2cDocument(document, nullptr, 0);
+  EXPECT_EQ(result.status, pugi::status_io_error);
+  EXPECT_EQ(result.offset, 0);
+  EXPECT_FALSE(document.first_child());
+}
+
+TEST(LoadV2cDocument, BytesReplaceWhatTheDocumentHeld) {
+  pugi::xml_document document;
+  ASSERT_EQ(loadC2vDocument(document, "<held/>").status, pugi::status_ok);
+  ASSERT_EQ(loadV2cBytes(document, "<other/>").status, pugi::status_ok);
+  EXPECT_EQ(documentText(document), "<?xml version=\"1.0\"?>\n<other />\n");
+  EXPECT_EQ(loadV2cBytes(document, "").status, pugi::status_no_document_element);
+  EXPECT_FALSE(document.first_child());
 }
 
 TEST(LoadV2cDocument, MissingFileIsNotFound) {
@@ -290,17 +363,24 @@ TEST(LoadV2cDocument, EveryEncodingGivesTheSameUtf8InstallText) {
     ASSERT_EQ(loadV2cDocument(document, path.c_str()).status, pugi::status_ok);
     EXPECT_EQ(readKeyId(document, v2cIdPath), "42");
     EXPECT_EQ(documentText(document), installText);
+    pugi::xml_document fromBytes;
+    ASSERT_EQ(loadV2cBytes(fromBytes, row.bytes).status, pugi::status_ok);
+    EXPECT_EQ(readKeyId(fromBytes, v2cIdPath), "42");
+    EXPECT_EQ(documentText(fromBytes), installText);
   }
 }
 
 TEST(LoadV2cDocument, CommentIsNotInTheInstallText) {
   TestFolder folder;
-  const std::string path = folder.writeFile(
-      "commented.v2c",
+  const std::string bytes =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- issued for key 42 -->\r\n"
-      "<hasp_info><!-- inside --><haspscope/></hasp_info>\r\n");
+      "<hasp_info><!-- inside --><haspscope/></hasp_info>\r\n";
+  const std::string path = folder.writeFile("commented.v2c", bytes);
   pugi::xml_document document;
   ASSERT_EQ(loadV2cDocument(document, path.c_str()).status, pugi::status_ok);
+  EXPECT_EQ(documentText(document),
+            "<?xml version=\"1.0\"?>\n<hasp_info>\n\t<haspscope />\n</hasp_info>\n");
+  ASSERT_EQ(loadV2cBytes(document, bytes).status, pugi::status_ok);
   EXPECT_EQ(documentText(document),
             "<?xml version=\"1.0\"?>\n<hasp_info>\n\t<haspscope />\n</hasp_info>\n");
 }
@@ -312,17 +392,20 @@ TEST(LoadV2cDocument, LargeFileLoadsOrFailsForMemory) {
   bytes.append(dataSize, 'x');
   bytes += "</data></hasp_info>";
   const std::string path = folder.writeFile("large.v2c", bytes);
-  bytes = std::string();
 
-  pugi::xml_document document;
-  const pugi::xml_parse_result result = loadV2cDocument(document, path.c_str());
-  if (result.status == pugi::status_out_of_memory) {
-    EXPECT_EQ(result.offset, 0);
-    return;
+  for (const bool fromBytes : {false, true}) {
+    SCOPED_TRACE(fromBytes ? "from its bytes" : "from its path");
+    pugi::xml_document document;
+    const pugi::xml_parse_result result =
+        fromBytes ? loadV2cBytes(document, bytes) : loadV2cDocument(document, path.c_str());
+    if (result.status == pugi::status_out_of_memory) {
+      EXPECT_EQ(result.offset, 0);
+      continue;
+    }
+    ASSERT_EQ(result.status, pugi::status_ok) << result.description();
+    EXPECT_EQ(readKeyId(document, v2cIdPath), "77");
+    EXPECT_EQ(std::strlen(document.child("hasp_info").child("data").child_value()), dataSize);
   }
-  ASSERT_EQ(result.status, pugi::status_ok) << result.description();
-  EXPECT_EQ(readKeyId(document, v2cIdPath), "77");
-  EXPECT_EQ(std::strlen(document.child("hasp_info").child("data").child_value()), dataSize);
 }
 
 TEST(DocumentText, PugixmlIndentedRendering) {

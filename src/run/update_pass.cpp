@@ -12,6 +12,7 @@
 
 #include "filesystem/directories.h"
 #include "filesystem/file_lists.h"
+#include "filesystem/file_reading.h"
 #include "filesystem/held_files.h"
 #include "filesystem/output_file.h"
 #include "filesystem/system_error.h"
@@ -174,10 +175,11 @@ struct UpdateFileRead {
 
 // Reads the listed file `file` into `update` and tells whether it is an update for `keyId`. Only
 // a file that was read and is not such an update is passed over: one that could not be read may
-// be one. Opening a FIFO would wait for a writer that never comes: only plain files are loaded,
-// and where the listing told the type already, a large folder costs no second question per file.
-// A file that another program holds for a moment (a scanner that has just seen it) is waited for,
-// until a request to end the program comes: the file is then left for the next run.
+// be one. The bytes parsed are those of the one opening that was found to be a plain file: a FIFO
+// at the name would hold a second opening until a writer came. Where the listing told the type
+// already, a large folder costs no second question per file. A file that another program holds
+// for a moment (a scanner that has just seen it) is waited for, until a request to end the program
+// comes: the file is then left for the next run.
 UpdateFileRead readUpdateFile(const ListedFile& file, const std::string& keyId,
                               pugi::xml_document& update) {
   UpdateFileRead read;
@@ -189,41 +191,39 @@ UpdateFileRead readUpdateFile(const ListedFile& file, const std::string& keyId,
     HeldFileWaiting reading = heldFileWaiting();
     reading.stopWaiting = interruptionRequested;
     const ScopedHeldFileWaiting cutByARequest(std::move(reading));
-    const ReadingCheck check = checkReadable(file.path, file.isKnownPlainFile);
-    switch (check.outcome) {
-      case ReadingCheck::Outcome::readable: break;
-      case ReadingCheck::Outcome::notAFile:
-      case ReadingCheck::Outcome::gone: return read;
-      case ReadingCheck::Outcome::held:
+    // The document takes the bytes over: they are read into memory of pugixml's own.
+    const ByteMemory documentMemory{pugi::get_memory_allocation_function(),
+                                    pugi::get_memory_deallocation_function()};
+    FileReading bytes = readListedFile(file.path, file.isKnownPlainFile, documentMemory);
+    switch (bytes.outcome) {
+      case FileReading::Outcome::read: break;
+      case FileReading::Outcome::notAFile:
+      case FileReading::Outcome::gone: return read;
+      case FileReading::Outcome::held:
         if (interruptionRequested()) {
           read.kind = UpdateFileRead::Kind::cutShort;
           return read;
         }
         read.kind = UpdateFileRead::Kind::unreadable;
-        read.error = check.error;
+        read.error = bytes.error;
         return read;
-      case ReadingCheck::Outcome::failed:
+      case FileReading::Outcome::failed:
         read.kind = UpdateFileRead::Kind::unreadable;
-        read.error = check.error;
+        read.error = bytes.error;
         return read;
-    }
-    const pugi::xml_parse_result loaded = loadV2cDocument(update, file.path.c_str());
-    switch (loaded.status) {
-      case pugi::status_ok: break;
-      case pugi::status_out_of_memory:
+      case FileReading::Outcome::outOfMemory:
         read.kind = UpdateFileRead::Kind::outOfMemory;
         return read;
-      // Opened a moment ago: removed since (passed over, as a file never listed), or refused now.
-      case pugi::status_file_not_found:
-      case pugi::status_io_error:
-        read.error = lastSystemError();
-        if (read.error.kind != SystemError::Kind::notFound) {
-          read.kind = UpdateFileRead::Kind::unreadable;
-        }
-        return read;
-      default:
-        read.kind = UpdateFileRead::Kind::noUpdate;
-        return read;
+    }
+    const std::size_t size = bytes.bytes.size();
+    const pugi::xml_parse_result loaded = loadV2cDocument(update, bytes.bytes.takeOver(), size);
+    if (loaded.status == pugi::status_out_of_memory) {
+      read.kind = UpdateFileRead::Kind::outOfMemory;
+      return read;
+    }
+    if (loaded.status != pugi::status_ok) {
+      read.kind = UpdateFileRead::Kind::noUpdate;
+      return read;
     }
     const std::string updateKeyId = readKeyId(update, v2cIdPath);
     if (updateKeyId.empty()) {

@@ -28,6 +28,11 @@ std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::
 // A FIFO (a named pipe in the file system) at `path`, which nobody writes.
 bool makeFifo(const std::filesystem::path& path);
 
+// Lets a process go that waits in an opening of the FIFO at `path` for a writer: opens it for
+// writing without waiting and closes it again, so that the reader reads the end at once. False
+// when nobody waits to read it (or there is no FIFO).
+bool letFifoReaderGo(const std::filesystem::path& path);
+
 // A device on which every write fails for lack of space (Linux's /dev/full); empty where there is
 // none.
 std::string fullDevicePath();

@@ -40,6 +40,13 @@ std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::
 
 bool makeFifo(const std::filesystem::path& path) { return mkfifo(path.c_str(), 0644) == 0; }
 
+bool letFifoReaderGo(const std::filesystem::path& path) {
+  const int descriptor = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  close(descriptor);
+  return true;
+}
+
 std::string fullDevicePath() { return access("/dev/full", W_OK) == 0 ? "/dev/full" : ""; }
 
 namespace {

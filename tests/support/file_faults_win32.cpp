@@ -106,6 +106,8 @@ std::unique_ptr<NativelyNamedFile> makeFileNamedNatively(const std::filesystem::
 // Windows keeps its named pipes out of the file system.
 bool makeFifo(const std::filesystem::path&) { return false; }
 
+bool letFifoReaderGo(const std::filesystem::path&) { return false; }
+
 std::string fullDevicePath() { return ""; }
 
 std::string straceProgram() { return ""; }
