@@ -878,7 +878,7 @@ TEST_F(Faults, UpdateFileWhoseReadTheMediumFailsIsReported) {
   const std::string lines =
       failureLine("u.v2c", u8"Не удалось прочитать файл: ошибка ввода-вывода (EIO)") +
       u8"   Проверьте диск и запустите программу снова.\n" + installed("w.v2c") + recordLine();
-  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, consoleBytes(consoleStart(result) + lines));
   EXPECT_TRUE(logIs(log(), {keyIdLine() + lines}));
   const std::string state = keyState();

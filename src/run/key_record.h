@@ -76,8 +76,8 @@ class KeyRecord {
 
  private:
   // Removes the temporary files that earlier runs cut short left in "C2V" for this key, which
-  // this run's stored record supersedes; none of them is still at work, since this run holds the
-  // lock of its folder.
+  // this run's stored record supersedes; none of them is still at work, since this run holds its
+  // key's lock.
   void removeLeftovers();
 
   // Makes `next_` an open temporary file, a new one unless it is open already; false (and no

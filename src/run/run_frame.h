@@ -10,7 +10,7 @@
 
 class RunLog;
 
-// How long the program's own runs wait at most for another run of the same program folder to end:
+// How long the program's own runs wait at most for another run of the same key to end:
 // long enough for a run that installs a folder of updates, short enough that a run started by a
 // script does not hang for good behind one that never ends. The waiting line and the report name
 // it.
@@ -33,13 +33,17 @@ inline constexpr int heldFileWaitsPerRun = 4;
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
 // that holds the running file, see programFolder), writing the console text to `console` in
 // Windows-1251, as the log gets it (the program's `console` is a stream over a ConsoleWriter,
-// which brings it to the console). Returns the process exit code: 0 after success, 1 after a
-// failure that ended the run.
+// which brings it to the console). Returns the process exit code, which a script or a management
+// tool reads: 0 for a run that reached its end with every update for the key installed (by it or
+// before it), 2 for one that reached its end with an update for the key, or a file that could not
+// be read, not installed, 1 for a run that a failure, a request to end the program while files
+// for the key were left, or a key that went away ended.
 //
-// One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the
-// log from before its log header to the end. A run that finds it held says that it waits and
-// waits at most `lockWaitBound` (programLockWaitBound), then ends with exit code 1 before it has
-// written to the log or asked the key.
+// One run at a time uses a key: a run holds the key's lock file, "keyfreshen.runs/<key id>.lock",
+// from the moment it knows the key's id to the end; runs for other keys go on beside it. A run that
+// finds it held says that it waits and waits at most `lockWaitBound` (programLockWaitBound), then
+// ends with exit code 1 before the key changes. One run at a time writes the log itself, the one
+// that holds "keyfreshen.lock" beside it; the others' lines go in whole at their end (RunLog).
 //
 // Each operation on a file of the run that another program holds for a moment waits at most
 // `heldFileWaitBound` for it, and says so (HeldFileWord); the run's waits for held files last
@@ -56,8 +60,8 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
 
 // The run's word about a wait for a file that another program holds, once the wait lasts longer
 // than a moment: a line on `console`, and the same in the log once the run lets the log take lines
-// (its lock held and the log opened), unless the file is the log itself, which cannot take a
-// line while it is held.
+// (the log opened), unless the file is the log itself, which cannot take a line while it is
+// held.
 class HeldFileWord {
  public:
   explicit HeldFileWord(std::ostream& console) : console_(console) {}
