@@ -1,7 +1,6 @@
 // keyfreshen: installs the update files in "V2C" beside the executable into the attached key
 // and stores the key's resulting state in "C2V". Takes no options.
 #include <clocale>
-#include <iostream>
 
 #include "run/closing_pause.h"
 #include "run/held_file_wait_bound.h"
@@ -16,8 +15,7 @@ int main(int argc, char* argv[]) {
   // its work in the C library.
   std::setlocale(LC_CTYPE, "");
   const char* programPath = argc > 0 && argv[0] ? argv[0] : "";
-  ConsoleWriter consoleWriter = ConsoleWriter::forStandardOutput(std::cout);
-  std::ostream console(&consoleWriter);
+  ConsoleWriter console = ConsoleWriter::forStandardOutput(writeToStandardOutput);
   catchInterruptions();
   const int exitCode =
       runKeyfreshen(programPath, console, programLockWaitBound, heldFileWaitBound());

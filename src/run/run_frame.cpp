@@ -30,7 +30,7 @@ long long wholeSecondsOf(std::chrono::milliseconds bound) {
   return (bound.count() + 999) / 1000;
 }
 
-void printBanner(std::ostream& console) {
+void printBanner(Console& console) {
   console << messageText(Message::bannerTitle) << std::endl;
   console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << std::endl;
   console << std::endl
@@ -75,7 +75,7 @@ void checkUpdateFolder(const std::string& v2cDirectory) {
 // state they saw, so the newest C2V file could hold an older state than the key's, and their log
 // lines would mix. The run goes on only while it holds the lock; where it cannot be had, for any
 // reason, the run ends before the key is asked.
-std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, std::ostream& console,
+std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, Console& console,
                                                      std::chrono::milliseconds bound) {
   const std::string lockPath = pathBesideExecutable(log.path().c_str(), lockName);
   const std::string boundSeconds = std::to_string(wholeSecondsOf(bound));
@@ -133,7 +133,7 @@ void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound
   }
 }
 
-int runKeyfreshen(const char* programPath, std::ostream& console,
+int runKeyfreshen(const char* programPath, Console& console,
                   std::chrono::milliseconds lockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound) {
   printBanner(console);
@@ -152,7 +152,7 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
   return runInProgramFolder(folder, console, lockWaitBound, heldFileWaitBound);
 }
 
-int runInProgramFolder(const std::string& folder, std::ostream& console,
+int runInProgramFolder(const std::string& folder, Console& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound) {
   OutputFile log(folder.c_str(), logName);

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <ostream>
 #include <string>
 
 #include "filesystem/held_files.h"
+#include "text/console.h"
 
 class OutputFile;
 
@@ -30,9 +30,9 @@ inline constexpr int heldFileWaitsPerRun = 4;
 
 // Runs the program started by `programPath` (argument word 0; every file lands in the folder
 // that holds the running file, see programFolder), writing the console text to `console` in
-// Windows-1251, as the log gets it (the program's `console` is a stream over a ConsoleWriter,
-// which brings it to the console). Returns the process exit code: 0 after success, 1 after a
-// failure that ended the run.
+// Windows-1251, as the log gets it (the program's `console` is a ConsoleWriter, which brings it
+// to the console). Returns the process exit code: 0 after success, 1 after a failure that ended
+// the run.
 //
 // One run at a time uses a program folder: a run holds the lock file "keyfreshen.lock" beside the
 // log from before its log header to the end. A run that finds it held says that it waits and
@@ -42,13 +42,13 @@ inline constexpr int heldFileWaitsPerRun = 4;
 // Each operation on a file of the run that another program holds for a moment waits at most
 // `heldFileWaitBound` for it, and says so (HeldFileWord); the whole run waits so at most
 // heldFileWaitsPerRun bounds in all.
-int runKeyfreshen(const char* programPath, std::ostream& console,
+int runKeyfreshen(const char* programPath, Console& console,
                   std::chrono::milliseconds lockWaitBound = programLockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
 // The run after the banner, with every file placed in `folder` (absolute, ending in its
 // separator), the program folder that runKeyfreshen has found.
-int runInProgramFolder(const std::string& folder, std::ostream& console,
+int runInProgramFolder(const std::string& folder, Console& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
@@ -58,7 +58,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
 // line while it is held.
 class HeldFileWord {
  public:
-  HeldFileWord(std::ostream& console, OutputFile& log) : console_(console), log_(log) {}
+  HeldFileWord(Console& console, OutputFile& log) : console_(console), log_(log) {}
 
   void letLogTakeLines() { logTakesLines_ = true; }
 
@@ -70,7 +70,7 @@ class HeldFileWord {
   void tell(const std::string& path, std::chrono::milliseconds bound) const;
 
  private:
-  std::ostream& console_;
+  Console& console_;
   OutputFile& log_;
   bool logTakesLines_ = false;
 };

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "filesystem/file_lock.h"
@@ -18,6 +17,7 @@
 #include "support/file_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
+#include "support/text_console.h"
 
 using namespace std::chrono_literals;
 
@@ -30,7 +30,7 @@ TEST(RunFrame, RunThatWaitsPastItsBoundEndsBeforeTheLogAndTheKey) {
   const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
                                    ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(otherRun.held());
-  std::ostringstream console;
+  TextConsole console;
 
   // The folder as the program finds its own: absolute, ending in its separator.
   const std::string programFolder = (folder / "").string();
@@ -62,7 +62,7 @@ TEST(RunFrame, InterruptionWhileWaitingForTheLockEndsTheRunAtOnce) {
   const ExclusiveFileLock otherRun(folder.pathOf("keyfreshen.lock"),
                                    ExclusiveFileLock::Wait::untilFree);
   ASSERT_TRUE(otherRun.held());
-  std::ostringstream console;
+  TextConsole console;
   requestInterruption();
 
   // A bound that no test run reaches: only the request can end the waiting.
@@ -109,7 +109,7 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     // A log of the case's own: one that took no line is still open (Windows would not delete it).
     OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
     ASSERT_TRUE(log.open("a"));  // as the run opens it
-    std::ostringstream console;
+    TextConsole console;
     HeldFileWord word(console, log);
     if (c.logTakesLines) word.letLogTakeLines();
     const HeldFileWaiting waiting = word.waiting(c.bound);
@@ -140,7 +140,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
   std::unique_ptr<ExclusiveHold> hold = holdLease(log.path());
   if (!hold) hold = holdExclusively(log.path());
   if (!hold) GTEST_SKIP() << "nothing can hold the log against this process here";
-  std::ostringstream console;
+  TextConsole console;
   HeldFileWord word(console, log);
   word.letLogTakeLines();
   TestClock clock;
@@ -164,7 +164,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
 // goes on.
 TEST(RunFrame, WaitsForHeldFilesEndWhenTheSystemEndsTheProcess) {
   const TestFolder folder;
-  std::ostringstream console;
+  TextConsole console;
   OutputFile log(nullptr, folder.pathOf("keyfreshen.log"));
   const HeldFileWord word(console, log);
   const HeldFileWaiting waiting = word.waiting(30s);

@@ -36,7 +36,7 @@ std::string readKeyInfo() {
   return info;
 }
 
-void report(OutputFile& log, std::ostream& console, const std::string& line) {
+void report(OutputFile& log, Console& console, const std::string& line) {
   log.write(line.data(), line.size());
   console << line << std::flush;
 }
@@ -228,7 +228,7 @@ enum class Turn {
 // `earlierFileNotInstalled`: a file before this one was not installed (the key's advice may point
 // at it).
 Turn tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnowledge& key,
-                   KeyRecord& record, OutputFile& log, std::ostream& console) {
+                   KeyRecord& record, OutputFile& log, Console& console) {
   const std::string& fileName = file.name;
   pugi::xml_document update;
   const UpdateFileRead read = readUpdateFile(file, key.keyId, update);
@@ -342,7 +342,7 @@ struct TurnsOutcome {
 // Every update file's turn, in list order, until a request to end the program comes or the key
 // goes away: a key that is no longer there would refuse each of them in turn.
 TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyRecord& record,
-                            OutputFile& log, std::ostream& console) {
+                            OutputFile& log, Console& console) {
   TurnsOutcome outcome;
   try {
     const std::vector<ListedFile> updateFiles = listFiles(v2cDirectory, "*");
@@ -373,7 +373,7 @@ TurnsOutcome tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, 
 
 // The line that names the file which holds the key's state, the one to send back to the vendor;
 // nothing when no record of this run holds it under the C2V name.
-void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& console) {
+void reportRecord(const KeyRecord& record, OutputFile& log, Console& console) {
   if (!record.stored()) return;
   report(log, console, messageText(Message::recordLine, {toWindows1251Name(record.path())}));
 }
@@ -381,7 +381,7 @@ void reportRecord(const KeyRecord& record, OutputFile& log, std::ostream& consol
 }  // namespace
 
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
-                   const std::string& v2cDirectory, std::ostream& console) {
+                   const std::string& v2cDirectory, Console& console) {
   KeyKnowledge key;
   key.state = readKeyInfo();
 

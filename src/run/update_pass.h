@@ -2,8 +2,9 @@
 // issued for that key, and stores the key's resulting state as a new C2V file in "C2V".
 #pragma once
 
-#include <ostream>
 #include <string>
+
+#include "text/console.h"
 
 class OutputFile;
 
@@ -15,5 +16,5 @@ class OutputFile;
 // cannot be put in place, that temporary file is kept with the key's state and the failure names
 // it.
 void runUpdatePass(OutputFile& log, const std::string& c2vDirectory,
-                   const std::string& v2cDirectory, std::ostream& console);
+                   const std::string& v2cDirectory, Console& console);
 

@@ -16,7 +16,6 @@
 #include <iostream>
 #include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
+#include "support/text_console.h"
 
 namespace fs = std::filesystem;
 
@@ -194,7 +194,7 @@ class UpdatePass : public testing::Test {
   fs::path c2v_ = folder_.pathOf("C2V");
   fs::path v2c_ = folder_.pathOf("V2C");
   OutputFile log_{nullptr, folder_.pathOf("test.log")};
-  std::ostringstream console_;  // what the pass writes to the console: Windows-1251, as the log
+  TextConsole console_;  // what the pass writes to the console: Windows-1251, as the log
 };
 
 const char update42[] =
