@@ -42,7 +42,7 @@ bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
 
 }  // namespace
 
-std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
+std::vector<DirectoryEntry> findEntries(const std::string& searchText, EntryFilter keep) {
   std::vector<DirectoryEntry> entries;
   const std::size_t nameStart = searchText.find_last_of('/') + 1;  // npos + 1 is 0
   const std::string directory = searchText.substr(0, nameStart);
@@ -55,9 +55,15 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
   // as Windows does. "*" so matches every name, and is not handed to fnmatch, which would
   // widen each name to wide characters first.
   const bool matchesEveryName = pattern == "*";
+  // The name that the filter is asked about, one text for all the entries.
+  std::string openName;
   // readdir answers null at the end and on an error alike; both end the list.
   while (const dirent* entry = readdir(reader.get())) {
     if (!matchesEveryName && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    if (keep) {
+      openName.assign(entry->d_name);
+      if (!keep(openName)) continue;
+    }
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
     entries.push_back(
         {"", entry->d_name, isDirectoryEntry(directory, *entry), true, entry->d_type == DT_REG});

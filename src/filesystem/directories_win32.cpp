@@ -85,7 +85,7 @@ DirectoryEntry toDirectoryEntry(const std::wstring& longName, const std::wstring
   return toDirectoryEntry(longName, shortName, isDirectory, GetACP());
 }
 
-std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found) {
+std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found, EntryFilter keep) {
   // NTFS lists names in this order, but FAT32 and exFAT sticks and many shares list them in the
   // order they were made: a vendor's numbered batch would go in only in part.
   std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
@@ -95,8 +95,9 @@ std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found) {
   std::vector<DirectoryEntry> entries;
   entries.reserve(found.size());
   for (const FoundEntry& entry : found) {
-    entries.push_back(
-        toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory, codePage));
+    DirectoryEntry listed =
+        toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory, codePage);
+    if (!keep || keep(listed.openName)) entries.push_back(std::move(listed));
   }
   return entries;
 }
@@ -108,7 +109,7 @@ bool precedesInNameOrder(const std::wstring& a, const std::wstring& b) {
   return a < b;
 }
 
-std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
+std::vector<DirectoryEntry> findEntries(const std::string& searchText, EntryFilter keep) {
   std::vector<DirectoryEntry> entries;
   WIN32_FIND_DATAW data;
   const FindHandle find(FindFirstFileW(fromAnsi(searchText).c_str(), &data));
@@ -119,7 +120,7 @@ std::vector<DirectoryEntry> findEntries(const std::string& searchText) {
     found.push_back({data.cFileName, data.cAlternateFileName,
                      (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (FindNextFileW(find.get(), &data));
-  return toSortedEntries(std::move(found));
+  return toSortedEntries(std::move(found), keep);
 }
 
 bool isPlainFile(const std::string& path) {

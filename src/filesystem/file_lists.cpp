@@ -22,11 +22,11 @@ std::string timeStamp(const std::tm& localTime) {
 
 }  // namespace
 
-std::vector<ListedFile> listFiles(std::string directory, std::string pattern) {
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern, EntryFilter keep) {
   directory = withTrailingSeparator(std::move(directory));
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
-  const std::vector<DirectoryEntry> entries = findEntries(toBackslashes(directory) + pattern);
+  const std::vector<DirectoryEntry> entries = findEntries(toBackslashes(directory) + pattern, keep);
   std::vector<ListedFile> files;
   files.reserve(entries.size());
   for (const DirectoryEntry& entry : entries) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "filesystem/directories.h"
+
 // One listed file: the path to open it by, and its name for messages.
 struct ListedFile {
   // `directory`, a separator unless it ends with one, and the name that opens this file and no
@@ -21,10 +23,12 @@ struct ListedFile {
 };
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
-// included) and are not directories, in the order of findEntries: sorted by name, on Windows as
-// NTFS orders names, on POSIX byte by byte. Empty when the directory is missing, empty or
-// unreadable; subdirectories are not entered.
-std::vector<ListedFile> listFiles(std::string directory, std::string pattern);
+// included), are not directories and, with `keep`, are kept by it (asked with the name that
+// opens the file, findEntries), in the order of findEntries: sorted by name, on Windows as NTFS
+// orders names, on POSIX byte by byte. Empty when the directory is missing, empty or unreadable;
+// subdirectories are not entered.
+std::vector<ListedFile> listFiles(std::string directory, std::string pattern,
+                                  EntryFilter keep = nullptr);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's

@@ -215,7 +215,9 @@ void KeyRecord::removeLeftovers() {
   const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
   const std::string recordName = fileNameOf(path_);
   const std::string folder = path_.substr(0, path_.size() - recordName.size());
-  for (const ListedFile& file : listFiles(folder, "*")) {
+  // Only temporary files of C2V names can be superseded: a folder of years of records is listed
+  // without a copy of each record's name.
+  for (const ListedFile& file : listFiles(folder, "*", isTemporaryC2vName)) {
     // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !supersedes(recordName, fileNameOf(file.path))) continue;
     if (file.isKnownPlainFile || isPlainFile(file.path)) removeFile(file.path);

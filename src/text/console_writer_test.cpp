@@ -68,7 +68,9 @@ TEST(ConsoleWriter, PassesLongTextOnWholeAndInOrder) {
     EXPECT_TRUE(console.good());
     // Pieces of 1,024 bytes, the last one the rest.
     ASSERT_EQ(bytes.taken.size(), (length + 1023) / 1024);
-    for (std::size_t i = 0; i + 1 < bytes.taken.size(); ++i) EXPECT_EQ(bytes.taken[i].size(), 1024u);
+    for (std::size_t i = 0; i + 1 < bytes.taken.size(); ++i) {
+      EXPECT_EQ(bytes.taken[i].size(), 1024u);
+    }
   }
 }
 
