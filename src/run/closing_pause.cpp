@@ -11,7 +11,7 @@ bool holdOwnWindowOpen(Console& console, const ConsoleFacts& facts,
                        std::chrono::milliseconds bound) {
   if (!ownsConsoleWindow(facts)) return false;
   console << messageText(Message::closingPrompt)
-          << std::endl;
+          << Console::endl;
   waitForKey(bound);
   return true;
 }

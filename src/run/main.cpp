@@ -15,7 +15,7 @@ int main(int argc, char* argv[]) {
   catchInterruptions();
   const int exitCode =
       runKeyfreshen(programPath, console, programLockWaitBound, heldFileWaitBound());
-  console << std::flush;
+  console << Console::flush;
   // The record is stored and reported: a closing window may now end the process.
   runHasEnded();
   // Only once everything of the run is stored and reported, its lock released, and with the

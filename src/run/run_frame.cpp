@@ -31,13 +31,13 @@ long long wholeSecondsOf(std::chrono::milliseconds bound) {
 }
 
 void printBanner(Console& console) {
-  console << messageText(Message::bannerTitle) << std::endl;
-  console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << std::endl;
-  console << std::endl
+  console << messageText(Message::bannerTitle) << Console::endl;
+  console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << Console::endl;
+  console << Console::endl
           << messageText(Message::bannerVersion, {versionValue("ProductVersion"), buildDateText()})
-          << std::endl
-          << messageText(Message::bannerFoldersV2c) << std::endl
-          << messageText(Message::bannerFoldersC2v) << std::endl;
+          << Console::endl
+          << messageText(Message::bannerFoldersV2c) << Console::endl
+          << messageText(Message::bannerFoldersC2v) << Console::endl;
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
@@ -82,7 +82,7 @@ std::unique_ptr<ExclusiveFileLock> lockProgramFolder(const OutputFile& log, Cons
   auto lock = std::make_unique<ExclusiveFileLock>(
       lockPath, bound,
       [&console, &boundSeconds] {
-        console << messageText(Message::lockWaiting, {boundSeconds}) << std::flush;
+        console << messageText(Message::lockWaiting, {boundSeconds}) << Console::flush;
       },
       interruptionRequested);
   const std::string shownPath = toWindows1251Name(lockPath);
@@ -126,7 +126,7 @@ void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound
       const ScopedHeldFileWaiting withoutWaiting(HeldFileWaiting{});
       log_.write(line.data(), line.size());
     }
-    console_ << line << std::flush;
+    console_ << line << Console::flush;
   } catch (const std::bad_alloc&) {
     // The word is left out and the wait goes on: memory that runs out in the middle of storing a
     // record must not cost the record.
@@ -146,7 +146,7 @@ int runKeyfreshen(const char* programPath, Console& console,
   if (folder.empty()) {
     // Neither the log nor "C2V" has a place: the key is not asked.
     const std::string report = ErrorFile(messageText(Message::programFolderNotFound)).reportText();
-    console << report << std::endl;
+    console << report << Console::endl;
     return 1;
   }
   return runInProgramFolder(folder, console, lockWaitBound, heldFileWaitBound);
@@ -156,7 +156,7 @@ int runInProgramFolder(const std::string& folder, Console& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound) {
   OutputFile log(folder.c_str(), logName);
-  console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
+  console << messageText(Message::logName, {toWindows1251Name(log.path())}) << Console::flush;
 
   // Until the run holds its lock and has opened the log, another run may be writing to it.
   HeldFileWord word(console, log);
@@ -188,7 +188,7 @@ int runInProgramFolder(const std::string& folder, Console& console,
     }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
-    console << report << std::endl;
+    console << report << Console::endl;
     // A run that gave up waiting for the lock leaves the log to the run that holds it. When the
     // log cannot be opened this writes nothing, and nothing more can be reported. A log whose last
     // opening met another program's hold past the wait is not tried again: that would wait once

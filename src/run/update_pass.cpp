@@ -38,7 +38,7 @@ std::string readKeyInfo() {
 
 void report(OutputFile& log, Console& console, const std::string& line) {
   log.write(line.data(), line.size());
-  console << line << std::flush;
+  console << line << Console::flush;
 }
 
 // The report of an update file that was not installed: the reason directly after the hyphen, and

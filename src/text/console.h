@@ -5,14 +5,15 @@
 
 #include <cstddef>
 #include <cstring>
-#include <ostream>
 #include <string>
 
-// Written to as an output stream is, with << and std::flush or std::endl, but no std::ostream:
-// the first stream or stream buffer that a process makes sets up the C++ library's locale, some
-// forty facets, and in a run with nothing to install that alone cost about a tenth of the start
-// (bench/README.md). The run's texts need none of it: they are bytes, converted for the console
-// by the program's own code.
+// Written to as an output stream is, with << and the console's own endl and flush, but no
+// std::ostream: the first stream or stream buffer that a process makes sets up the C++ library's
+// locale, some forty facets, and a program that refers to a stream at all (std::endl included)
+// carries that code and its tables, whose relocations the loader applies at every start. In a run
+// with nothing to install the two together cost about a seventh of the start (bench/README.md).
+// The run's texts need none of it: they are bytes, converted for the console by the program's own
+// code.
 class Console {
  public:
   Console() = default;
@@ -20,13 +21,14 @@ class Console {
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
+  // `console << text << Console::flush` passes on the text held; `<< Console::endl` ends the
+  // line first, as std::flush and std::endl do on a stream.
+  enum Control { flush, endl };
+
   Console& operator<<(const std::string& text) { return put(text.data(), text.size()); }
   Console& operator<<(const char* text) { return put(text, std::strlen(text)); }
-
-  // std::flush passes on the text held; std::endl ends the line first. No other manipulator is
-  // written to a console.
-  Console& operator<<(std::ostream& (*manipulator)(std::ostream&)) {
-    if (manipulator == static_cast<std::ostream& (*)(std::ostream&)>(std::endl)) put("\n", 1);
+  Console& operator<<(Control control) {
+    if (control == endl) put("\n", 1);
     if (good_ && !pass()) good_ = false;
     return *this;
   }

@@ -9,9 +9,9 @@
 
 #include "text/console.h"
 
-// Holds the text written to it until a flush (std::endl, std::flush), until 1,024 bytes wait, or
-// until it ends, and then passes it on whole, in pieces of at most 1,024 bytes, so that no text is
-// cut. A failed write makes the console bad (Console::good); the run goes on.
+// Holds the text written to it until a flush (Console::endl, Console::flush), until 1,024 bytes
+// wait, or until it ends, and then passes it on whole, in pieces of at most 1,024 bytes, so that no
+// text is cut. A failed write makes the console bad (Console::good); the run goes on.
 class ConsoleWriter : public Console {
  public:
   // Takes the bytes that the writer passes on; false when it did not take them all.

@@ -15,7 +15,7 @@ TEST(ConsoleWriterPosix, StandardOutputGetsTheLocalesCharacterSet) {
       bytes += piece;
       return true;
     });
-    console << " Утилита обновления ключа HASP Sentinel." << std::endl;
+    console << " Утилита обновления ключа HASP Sentinel." << Console::endl;
   }
   std::setlocale(LC_ALL, previous.c_str());
   EXPECT_EQ(bytes, u8" Утилита обновления ключа HASP Sentinel.\n");

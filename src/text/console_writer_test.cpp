@@ -45,12 +45,12 @@ TEST(ConsoleWriter, HoldsTheTextUntilAFlush) {
 
   console << "held";
   EXPECT_EQ(bytes.text(), "");
-  console << std::flush;
+  console << Console::flush;
   EXPECT_EQ(bytes.text(), "held");
-  console << " line" << std::endl;
+  console << " line" << Console::endl;
   EXPECT_EQ(bytes.text(), "held line\n");
   // Each flush passes on what it holds as one piece; a flush with nothing held, nothing.
-  console << std::flush << std::endl;
+  console << Console::flush << Console::endl;
   EXPECT_EQ(bytes.taken, (std::vector<std::string>{"held", " line\n", "\n"}));
 }
 
@@ -62,7 +62,7 @@ TEST(ConsoleWriter, PassesLongTextOnWholeAndInOrder) {
     ConsoleWriter console(bytes.output());
     const std::string text = asciiText(length);
 
-    console << text << std::flush;
+    console << text << Console::flush;
 
     EXPECT_EQ(bytes.text(), text);
     EXPECT_TRUE(console.good());
@@ -88,7 +88,7 @@ TEST(ConsoleWriter, AFailedWriteMakesTheConsoleBad) {
   bytes.refuse = true;
   ConsoleWriter console(bytes.output());
 
-  console << "lost" << std::flush;
+  console << "lost" << Console::flush;
 
   EXPECT_TRUE(console.bad());
 }
@@ -103,13 +103,13 @@ TEST(ConsoleWriter, PassesNothingOnAfterAFailedWrite) {
     {
       ConsoleWriter console(bytes.output());
       if (byFlush) {
-        console << "lost" << std::flush;
+        console << "lost" << Console::flush;
       } else {
         console << asciiText(1025);
       }
       bytes.refuse = false;
 
-      console << "after" << std::endl << "more";
+      console << "after" << Console::endl << "more";
       EXPECT_TRUE(console.bad());
     }
     EXPECT_EQ(bytes.text(), "");

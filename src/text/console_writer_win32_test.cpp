@@ -102,8 +102,8 @@ TEST_F(ConsoleWriterWin32, ShowsCyrillicOnAConsoleWhateverItsCodePage) {
     std::string bytes;
     {
       ConsoleWriter console = ConsoleWriter::forStandardOutput(bytesInto(bytes));
-      console << " Утилита обновления ключа HASP Sentinel." << std::endl
-              << "№ «Ёё» — ok" << std::endl;
+      console << " Утилита обновления ключа HASP Sentinel." << Console::endl
+              << "№ «Ёё» — ok" << Console::endl;
     }
     EXPECT_EQ(screen.row(0), L" Утилита обновления ключа HASP Sentinel.");
     EXPECT_EQ(screen.row(1), L"№ «Ёё» — ok");
@@ -141,7 +141,7 @@ TEST_F(ConsoleWriterWin32, RedirectedOutputGetsTheConsolesCodePage) {
     {
       ScopedStandardOutput standardOutput(nul);
       ConsoleWriter console = ConsoleWriter::forStandardOutput(bytesInto(bytes));
-      console << c.windows1251Text << std::flush;
+      console << c.windows1251Text << Console::flush;
     }
     CloseHandle(nul);
     EXPECT_EQ(bytes, c.expected);
