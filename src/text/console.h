@@ -10,10 +10,10 @@
 // Written to as an output stream is, with << and the console's own endl and flush, but no
 // std::ostream: the first stream or stream buffer that a process makes sets up the C++ library's
 // locale, some forty facets, and a program that refers to a stream at all (std::endl included)
-// carries that code and its tables, whose relocations the loader applies at every start. In a run
-// with nothing to install the two together cost about a seventh of the start (bench/README.md).
-// The run's texts need none of it: they are bytes, converted for the console by the program's own
-// code.
+// carries that code and its tables, whose relocations the loader applies at every start. Both
+// together cost some 250 microseconds of processor time a start where this was measured, on a
+// machine where /bin/true takes 650. The run's texts need none of it: they are bytes, converted
+// for the console by the program's own code.
 class Console {
  public:
   Console() = default;

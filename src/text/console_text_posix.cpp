@@ -179,10 +179,11 @@ void takeUsersCharacterSet() {
   // that it has holds that character set (the C library refuses a locale folder whose files hold
   // another than the one its name says, and locale-gen names the locales it makes by theirs), and
   // without it setlocale fails and the program stays in the C locale, whose console text is UTF-8
-  // too (consoleCodeset). Loading it (the locale archive, the alias file, the locale's own files)
-  // cost a run with nothing to install about a tenth of its processor time (bench/README.md), for
-  // no other effect: the program's few character tests (tolower, toupper, isxdigit) compare with
-  // ASCII letters and digits only.
+  // too (consoleCodeset). Loading it (the locale archive, the alias file, the locale's own files:
+  // some 20 system calls and three memory maps) cost some 100 microseconds of processor time a
+  // start where this was measured, on a machine where /bin/true takes 650, for no other effect: the
+  // program's few character tests (tolower, toupper, isxdigit) compare with ASCII letters and
+  // digits only.
   const std::string name =
       environmentLocaleName(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   if (namesUtf8CharacterSet(name)) return;
