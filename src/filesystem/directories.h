@@ -56,13 +56,19 @@ struct DirectoryListing {
   bool isComplete() const { return error.kind == SystemError::Kind::none; }
 };
 
+// Whether a listing keeps an entry, asked with the entry's open name (DirectoryEntry::openName).
+using EntryFilter = bool (*)(const std::string& openName);
+
 // The entries that match the search text (a directory, a separator and a wildcard pattern such
 // as "*"), sorted by name: on Windows as NTFS orders names (ignoring the case of letters, by
 // their UTF-16 code units), whatever order the volume lists them in; on POSIX byte by byte as
-// strcmp compares. A directory that is missing or cannot be opened gives no entries and the
-// error; a complete listing of an empty directory gives no entries and no error, also where the
-// system lists neither "." nor ".." and answers that no file was found (some shares).
-DirectoryListing findEntries(const std::string& searchText);
+// strcmp compares. With `keep`, only the entries that it keeps; on POSIX the others cost no copy,
+// no conversion and no place in the sort, so that a folder of many files that are not asked for
+// is listed for little more than the system's own reading of it. A directory that is missing or
+// cannot be opened gives no entries and the error; a complete listing of an empty directory gives
+// no entries and no error, also where the system lists neither "." nor ".." and answers that no
+// file was found (some shares).
+DirectoryListing findEntries(const std::string& searchText, EntryFilter keep = nullptr);
 
 // True when `path`, with symbolic links followed, is a plain file: one whose opening and reading
 // cannot wait for another process, as that of a FIFO waits for a writer. False for a missing

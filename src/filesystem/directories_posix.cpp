@@ -44,7 +44,7 @@ bool isDirectoryEntry(const std::string& directory, const dirent& entry) {
 
 }  // namespace
 
-DirectoryListing findEntries(const std::string& searchText) {
+DirectoryListing findEntries(const std::string& searchText, EntryFilter keep) {
   DirectoryListing listing;
   const std::size_t nameStart = searchText.find_last_of('/') + 1;  // npos + 1 is 0
   const std::string directory = searchText.substr(0, nameStart);
@@ -62,6 +62,8 @@ DirectoryListing findEntries(const std::string& searchText) {
   // widen each name to wide characters first.
   const bool matchesEveryName = pattern == "*";
   std::vector<DirectoryEntry> entries;
+  // The name that the filter is asked about, one text for all the entries.
+  std::string openName;
   for (;;) {
     // readdir answers null at the end and on an error alike (a failing medium, a share that went
     // away); only errno tells them apart, and only when nothing else set it since it was cleared.
@@ -72,6 +74,10 @@ DirectoryListing findEntries(const std::string& searchText) {
       break;
     }
     if (!matchesEveryName && fnmatch(pattern.c_str(), entry->d_name, 0) != 0) continue;
+    if (keep) {
+      openName.assign(entry->d_name);
+      if (!keep(openName)) continue;
+    }
     // Every name opens its own entry: the bytes that the listing gives are the bytes that open it.
     entries.push_back(
         {"", entry->d_name, isDirectoryEntry(directory, *entry), true, entry->d_type == DT_REG});

@@ -86,7 +86,7 @@ DirectoryEntry toDirectoryEntry(const std::wstring& longName, const std::wstring
   return toDirectoryEntry(longName, shortName, isDirectory, GetACP());
 }
 
-std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found) {
+std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found, EntryFilter keep) {
   // NTFS lists names in this order, but FAT32 and exFAT sticks and many shares list them in the
   // order they were made: a vendor's numbered batch would go in only in part.
   std::sort(found.begin(), found.end(), [](const FoundEntry& a, const FoundEntry& b) {
@@ -96,8 +96,9 @@ std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found) {
   std::vector<DirectoryEntry> entries;
   entries.reserve(found.size());
   for (const FoundEntry& entry : found) {
-    entries.push_back(
-        toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory, codePage));
+    DirectoryEntry listed =
+        toDirectoryEntry(entry.longName, entry.shortName, entry.isDirectory, codePage);
+    if (!keep || keep(listed.openName)) entries.push_back(std::move(listed));
   }
   return entries;
 }
@@ -130,7 +131,7 @@ HANDLE openListing(const std::string& searchText, WIN32_FIND_DATAW& data, System
 
 }  // namespace
 
-DirectoryListing findEntries(const std::string& searchText) {
+DirectoryListing findEntries(const std::string& searchText, EntryFilter keep) {
   DirectoryListing listing;
   WIN32_FIND_DATAW data;
   const FindHandle find(openListing(searchText, data, listing.error));
@@ -144,7 +145,7 @@ DirectoryListing findEntries(const std::string& searchText) {
   // share that went away); only "no more files" is the end.
   const DWORD end = GetLastError();
   if (end != ERROR_NO_MORE_FILES) listing.error = describeSystemError(static_cast<long>(end));
-  listing.entries = toSortedEntries(std::move(found));
+  listing.entries = toSortedEntries(std::move(found), keep);
   return listing;
 }
 

@@ -35,8 +35,9 @@ struct FoundEntry {
 };
 
 // The entries in the order in which NTFS lists names (precedesInNameOrder), whatever order the
-// enumeration gave, each made by toDirectoryEntry.
-std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found);
+// enumeration gave, each made by toDirectoryEntry; with `keep`, only those that it keeps.
+std::vector<DirectoryEntry> toSortedEntries(std::vector<FoundEntry> found,
+                                            EntryFilter keep = nullptr);
 
 // True when `a` comes before `b` in the order in which NTFS lists names: by UTF-16 code units
 // with letters upper-cased. Names that differ in case only (a case-sensitive folder, a share)

@@ -22,11 +22,11 @@ std::string timeStamp(const std::tm& localTime) {
 
 }  // namespace
 
-FileList listFiles(std::string directory, std::string pattern) {
+FileList listFiles(std::string directory, std::string pattern, EntryFilter keep) {
   directory = withTrailingSeparator(std::move(directory));
   // Only the search text gets the platform's separators; the listed paths keep the directory as
   // the caller wrote it.
-  const DirectoryListing listing = findEntries(toBackslashes(directory) + pattern);
+  const DirectoryListing listing = findEntries(toBackslashes(directory) + pattern, keep);
   FileList list;
   list.error = listing.error;
   list.files.reserve(listing.entries.size());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "filesystem/system_error.h"
+#include "filesystem/directories.h"
 
 // One listed file: the path to open it by, and its name for messages.
 struct ListedFile {
@@ -32,11 +33,11 @@ struct FileList {
 };
 
 // The entries of `directory` that match `pattern` ("*" matches every name, hidden files
-// included) and are not directories, in the order of findEntries: sorted by name, on Windows as
-// NTFS orders names, on POSIX byte by byte. No files for a directory that is empty, missing or
-// cannot be listed; the error tells the last two apart from the first. Subdirectories are not
-// entered.
-FileList listFiles(std::string directory, std::string pattern);
+// included), are not directories and, with `keep`, are kept by it (asked with the name that
+// opens the file, findEntries), in the order of findEntries: sorted by name, on Windows as NTFS
+// orders names, on POSIX byte by byte. No files for a directory that is empty, missing or cannot
+// be listed; the error tells the last two apart from the first. Subdirectories are not entered.
+FileList listFiles(std::string directory, std::string pattern, EntryFilter keep = nullptr);
 
 // `directory`, a separator (unless it already ends with one), `id`, the local time now as
 // "_yymmdd-HHMMSS", and `extension`; forward slashes, the id's included, become the platform's

@@ -76,6 +76,25 @@ TEST(ListFiles, PatternSelectsTheFiles) {
   EXPECT_EQ(listedPaths(folder.path(), "*.v2c"), (std::vector<std::string>{folder.pathOf("one.v2c")}));
 }
 
+// The filter is asked with the name that opens each entry, and what it refuses is not listed; a
+// directory that it keeps is still none of the files. The order stays the listing's.
+TEST(ListFiles, FilterKeepsOnlyTheFilesItAccepts) {
+  TestFolder folder;
+  for (const char* name : {"b.tmp", "a.tmp", "a.tmp.bak", "tmp", "c.C2V"}) folder.writeFile(name, "");
+  folder.makeDirectory("d.tmp");
+  const EntryFilter endsInTmp = [](const std::string& openName) {
+    return openName.size() >= 4 && openName.compare(openName.size() - 4, 4, ".tmp") == 0;
+  };
+
+  std::vector<std::string> paths;
+  for (const ListedFile& file : listFiles(folder.path(), "*", endsInTmp).files) {
+    paths.push_back(file.path);
+    EXPECT_EQ(file.name, file.path.substr(file.path.size() - 5));
+  }
+
+  EXPECT_EQ(paths, (std::vector<std::string>{folder.pathOf("a.tmp"), folder.pathOf("b.tmp")}));
+}
+
 TEST(ListFiles, OnlySubdirectoriesGiveEmptyList) {
   TestFolder folder;
   folder.makeDirectory("one");

@@ -6,16 +6,16 @@ bool ownsConsoleWindow(const ConsoleFacts& facts) {
   return facts.processCount == 1 && facts.inputIsConsole && facts.outputIsConsole;
 }
 
-bool holdOwnWindowOpen(std::ostream& console, const ConsoleFacts& facts,
+bool holdOwnWindowOpen(Console& console, const ConsoleFacts& facts,
                        const std::function<bool(std::chrono::milliseconds)>& waitForKey,
                        std::chrono::milliseconds bound) {
   if (!ownsConsoleWindow(facts)) return false;
   console << messageText(Message::closingPrompt)
-          << std::endl;
+          << Console::endl;
   waitForKey(bound);
   return true;
 }
 
-void holdOwnWindowOpen(std::ostream& console) {
+void holdOwnWindowOpen(Console& console) {
   holdOwnWindowOpen(console, consoleFacts(), waitForKeyPress, closingWaitBound);
 }

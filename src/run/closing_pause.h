@@ -5,7 +5,8 @@
 
 #include <chrono>
 #include <functional>
-#include <ostream>
+
+#include "text/console.h"
 
 // What the program can tell about its console.
 struct ConsoleFacts {
@@ -40,12 +41,12 @@ inline constexpr std::chrono::milliseconds closingWaitBound = std::chrono::minut
 // After the run: when the window is the program's own (ownsConsoleWindow of `facts`), writes the
 // closing line to `console` and waits for one key with `waitForKey`, at most `bound`. True when
 // it asked.
-bool holdOwnWindowOpen(std::ostream& console, const ConsoleFacts& facts,
+bool holdOwnWindowOpen(Console& console, const ConsoleFacts& facts,
                        const std::function<bool(std::chrono::milliseconds)>& waitForKey,
                        std::chrono::milliseconds bound);
 
 // The same for this process's console, with the platform's facts and wait.
-void holdOwnWindowOpen(std::ostream& console);
+void holdOwnWindowOpen(Console& console);
 
 // The platform's halves.
 

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/console_corpus.h"
+#include "support/text_console.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ struct RecordedWait {
 TEST(HoldOwnWindowOpen, AsksAndWaitsOnceInAWindowOfItsOwn) {
   for (const bool keyPressed : {true, false}) {
     SCOPED_TRACE(keyPressed ? "a key pressed" : "the bound passed");
-    std::ostringstream console;
+    TextConsole console;
     console << " Прошло обновление из файла \"u.v2c\"\n";
     RecordedWait wait;
     wait.answer = keyPressed;
@@ -70,7 +70,7 @@ TEST(HoldOwnWindowOpen, AsksAndWaitsOnceInAWindowOfItsOwn) {
 }
 
 TEST(HoldOwnWindowOpen, NeitherAsksNorWaitsInAConsoleThatIsNotItsOwn) {
-  std::ostringstream console;
+  TextConsole console;
   RecordedWait wait;
 
   EXPECT_FALSE(holdOwnWindowOpen(console, {2, true, true}, wait.function(),

@@ -229,7 +229,9 @@ void KeyRecord::removeLeftovers() {
   const std::string folder = path_.substr(0, path_.size() - recordName.size());
   // A listing cut short by an error leaves the leftovers it did not deliver for a later run: each
   // one delivered is judged on its own name, so a part of the listing is as safe as the whole.
-  const FileList listing = listFiles(folder, "*");
+  // Only temporary files of C2V names can be superseded: a folder of years of records is listed
+  // without a copy of each record's name.
+  const FileList listing = listFiles(folder, "*", isTemporaryC2vName);
   for (const ListedFile& file : listing.files) {
     // This run's own temporary file is gone by now: a store ends with none.
     if (!file.isOpenable || !supersedes(recordName, fileNameOf(file.path))) continue;

@@ -17,6 +17,7 @@
 #include "run/run_log.h"
 #include "run/update_pass.h"
 #include "text/name_text.h"
+#include "text/console.h"
 
 namespace {
 
@@ -31,14 +32,14 @@ long long wholeSecondsOf(std::chrono::milliseconds bound) {
   return (bound.count() + 999) / 1000;
 }
 
-void printBanner(std::ostream& console) {
-  console << messageText(Message::bannerTitle) << std::endl;
-  console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << std::endl;
-  console << std::endl
+void printBanner(Console& console) {
+  console << messageText(Message::bannerTitle) << Console::endl;
+  console << messageText(Message::bannerCopyright, {versionValue("CompanyName")}) << Console::endl;
+  console << Console::endl
           << messageText(Message::bannerVersion, {versionValue("ProductVersion"), buildDateText()})
-          << std::endl
-          << messageText(Message::bannerFoldersV2c) << std::endl
-          << messageText(Message::bannerFoldersC2v) << std::endl;
+          << Console::endl
+          << messageText(Message::bannerFoldersV2c) << Console::endl
+          << messageText(Message::bannerFoldersC2v) << Console::endl;
 }
 
 // Each run starts its part of the log with an empty line and the local date and time.
@@ -102,11 +103,11 @@ void failUnlessHeld(const ExclusiveFileLock& lock, const std::string& lockPath,
 // kept out, and a C2V file that the program has flushed may not be on the server's disk yet.
 // The run goes on (one workstation alone may be served well there), but says so before the key
 // is asked, where an administrator who looks for the cause of an overlap or a lost file finds it.
-void tellOfAnUntrustedFileSystem(const std::string& folder, RunLog& log, std::ostream& console) {
+void tellOfAnUntrustedFileSystem(const std::string& folder, RunLog& log, Console& console) {
   if (!isUserSpaceFileSystem(folder)) return;
   const std::string line = messageText(Message::userSpaceFileSystem);
   log.write(line);
-  console << line << std::flush;
+  console << line << Console::flush;
 }
 
 // The log's lock, taken without waiting: the run that holds it writes the log itself, and one that
@@ -127,7 +128,7 @@ std::unique_ptr<ExclusiveFileLock> lockTheLog(const std::string& lockPath) {
 // while it holds the lock, and where it cannot be had, ends before the key changes.
 std::unique_ptr<ExclusiveFileLock> lockTheKey(const std::string& runsFolder,
                                               const std::string& keyId, RunLog& log,
-                                              std::ostream& console,
+                                              Console& console,
                                               std::chrono::milliseconds bound) {
   const std::string lockPath = runsFolder + keyId + ".lock";
   const std::string line =
@@ -136,7 +137,7 @@ std::unique_ptr<ExclusiveFileLock> lockTheKey(const std::string& runsFolder,
       lockPath, bound,
       [&] {
         log.write(line);
-        console << line << std::flush;
+        console << line << Console::flush;
       },
       interruptionRequested);
   failUnlessHeld(*lock, lockPath, bound);
@@ -163,14 +164,14 @@ void HeldFileWord::tell(const std::string& path, std::chrono::milliseconds bound
     // The log may be held too: the word never waits for it, and a log that does not take the line
     // at once takes it with the next one.
     if (log_ && path != log_->path()) log_->writeWithoutWaiting(line);
-    console_ << line << std::flush;
+    console_ << line << Console::flush;
   } catch (const std::bad_alloc&) {
     // The word is left out and the wait goes on: memory that runs out in the middle of storing a
     // record must not cost the record.
   }
 }
 
-int runKeyfreshen(const char* programPath, std::ostream& console,
+int runKeyfreshen(const char* programPath, Console& console,
                   std::chrono::milliseconds lockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound) {
   printBanner(console);
@@ -183,17 +184,17 @@ int runKeyfreshen(const char* programPath, std::ostream& console,
   if (folder.empty()) {
     // Neither the log nor "C2V" has a place: the key is not asked.
     const std::string report = ErrorFile(messageText(Message::programFolderNotFound)).reportText();
-    console << report << std::endl;
+    console << report << Console::endl;
     return 1;
   }
   return runInProgramFolder(folder, console, lockWaitBound, heldFileWaitBound);
 }
 
-int runInProgramFolder(const std::string& folder, std::ostream& console,
+int runInProgramFolder(const std::string& folder, Console& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound) {
   OutputFile log(folder.c_str(), logName);
-  console << messageText(Message::logName, {toWindows1251Name(log.path())}) << std::flush;
+  console << messageText(Message::logName, {toWindows1251Name(log.path())}) << Console::flush;
 
   // Until the run has opened the log, its words go to the console alone.
   HeldFileWord word(console);
@@ -245,7 +246,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
     }
   } catch (const ErrorFile& error) {
     const std::string report = error.reportText();
-    console << report << std::endl;
+    console << report << Console::endl;
     // A log that could not be opened, or that took no more lines, takes no report either.
     if (logOpened) runLog.write(report);
     exitCode = 1;

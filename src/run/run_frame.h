@@ -3,10 +3,10 @@
 #pragma once
 
 #include <chrono>
-#include <ostream>
 #include <string>
 
 #include "filesystem/held_files.h"
+#include "text/console.h"
 
 class RunLog;
 
@@ -48,13 +48,13 @@ inline constexpr int heldFileWaitsPerRun = 4;
 // Each operation on a file of the run that another program holds for a moment waits at most
 // `heldFileWaitBound` for it, and says so (HeldFileWord); the run's waits for held files last
 // heldFileWaitsPerRun bounds in all at most.
-int runKeyfreshen(const char* programPath, std::ostream& console,
+int runKeyfreshen(const char* programPath, Console& console,
                   std::chrono::milliseconds lockWaitBound = programLockWaitBound,
                   std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
 // The run after the banner, with every file placed in `folder` (absolute, ending in its
 // separator), the program folder that runKeyfreshen has found.
-int runInProgramFolder(const std::string& folder, std::ostream& console,
+int runInProgramFolder(const std::string& folder, Console& console,
                        std::chrono::milliseconds lockWaitBound,
                        std::chrono::milliseconds heldFileWaitBound = programHeldFileWaitBound);
 
@@ -64,7 +64,7 @@ int runInProgramFolder(const std::string& folder, std::ostream& console,
 // held.
 class HeldFileWord {
  public:
-  explicit HeldFileWord(std::ostream& console) : console_(console) {}
+  explicit HeldFileWord(Console& console) : console_(console) {}
 
   // `log` must outlive the word's waits.
   void letLogTakeLines(RunLog& log) { log_ = &log; }
@@ -77,6 +77,6 @@ class HeldFileWord {
   void tell(const std::string& path, std::chrono::milliseconds bound) const;
 
  private:
-  std::ostream& console_;
+  Console& console_;
   RunLog* log_ = nullptr;
 };

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "support/refusal_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
+#include "support/text_console.h"
 
 using namespace std::chrono_literals;
 
@@ -63,7 +63,7 @@ TEST(RunFrame, RunForAKeyThatAnotherRunHoldsWaitsThenEndsWithTheKeyUntouched) {
     ASSERT_TRUE(otherRun.held());
     key = ScriptedKeyApi();
     key.infoAnswers = {{0, keyInfo42}, {0, keyInfo42}};
-    std::ostringstream console;
+    TextConsole console;
     if (c.interrupted) requestInterruption();
 
     // The folder as the program finds its own: absolute, ending in its separator.
@@ -100,7 +100,7 @@ TEST(RunFrame, RunForAnotherKeyGoesOnWhileAnotherRunWritesTheLog) {
   ASSERT_TRUE(otherRun.held());
   key = ScriptedKeyApi();
   key.infoAnswers = {{0, keyInfo42}, {0, keyInfo42}};
-  std::ostringstream console;
+  TextConsole console;
 
   EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 3600s), 0);
 
@@ -143,7 +143,7 @@ TEST(RunFrame, UpdateFolderThatCannotBeListedEndsTheRunBeforeTheKeyIsAsked) {
     const std::unique_ptr<ListingFault> fault =
         cutListings(v2c, windows ? c.windowsError : c.posixError, openingFails);
     ASSERT_TRUE(fault);
-    std::ostringstream console;
+    TextConsole console;
 
     EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 300ms), 1);
 
@@ -179,7 +179,7 @@ TEST(RunFrame, LogWhoseDeletionIsPendingEndsTheRunAfterOneWaitAsAHeldLog) {
   const std::string logPath = folder.writeFile("keyfreshen.log", "earlier runs\r\n");
   std::unique_ptr<RefusalFault> fault = pendDeletion(logPath);
   if (!fault) GTEST_SKIP() << "this test program cannot make a file's deletion wait for its holder";
-  std::ostringstream console;
+  TextConsole console;
 
   EXPECT_EQ(runInProgramFolder((folder / "").string(), console, 300ms, 1000ms), 1);
 
@@ -230,7 +230,7 @@ TEST(RunFrame, WordOfAWaitForAHeldFileGoesToTheConsoleAndToTheLogThatTakesLines)
     // A log of the case's own: one that took no line is still open (Windows would not delete it).
     OutputFile log((folder / "").string().c_str(), std::string(c.what) + ".log");
     ASSERT_TRUE(log.open("a"));  // as the run opens it
-    std::ostringstream console;
+    TextConsole console;
     RunLog runLog(log, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
     HeldFileWord word(console);
     if (c.logTakesLines) word.letLogTakeLines(runLog);
@@ -262,7 +262,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
   std::unique_ptr<ExclusiveHold> hold = holdLease(log.path());
   if (!hold) hold = holdExclusively(log.path());
   if (!hold) GTEST_SKIP() << "nothing can hold the log against this process here";
-  std::ostringstream console;
+  TextConsole console;
   RunLog runLog(log, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
   HeldFileWord word(console);
   word.letLogTakeLines(runLog);
@@ -292,7 +292,7 @@ TEST(RunFrame, WordOfAWaitNeverWaitsForTheLog) {
 // goes on.
 TEST(RunFrame, WaitsForHeldFilesEndWhenTheSystemEndsTheProcess) {
   const TestFolder folder;
-  std::ostringstream console;
+  TextConsole console;
   const HeldFileWord word(console);
   const HeldFileWaiting waiting = word.waiting(30s);
   ASSERT_TRUE(waiting.stopWaiting);

@@ -9,6 +9,7 @@
 #include "filesystem/system_error.h"
 #include "run/messages.h"
 #include "text/name_text.h"
+#include "text/console.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int appendingRounds = 4;
 
 }  // namespace
 
-RunLog::RunLog(OutputFile& file, std::ostream& console, std::string partsFolder,
+RunLog::RunLog(OutputFile& file, Console& console, std::string partsFolder,
                std::string lockPath)
     : file_(file),
       console_(console),
@@ -57,7 +58,7 @@ void RunLog::giveUp() {
   if (cause.kind == SystemError::Kind::none) cause.kind = SystemError::Kind::other;
   console_ << messageText(Message::logTakesNoMoreLines,
                           {toWindows1251Name(file_.path()), systemErrorText(cause)})
-           << std::flush;
+           << Console::flush;
 }
 
 void RunLog::write(const std::string& line) {

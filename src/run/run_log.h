@@ -17,8 +17,9 @@
 #pragma once
 
 #include <memory>
-#include <ostream>
 #include <string>
+
+#include "text/console.h"
 
 class ExclusiveFileLock;
 class LogPart;
@@ -29,7 +30,7 @@ class RunLog {
   // `file`: the log, opened already (OutputFile::open). `console`: where the word about a log
   // that takes no more lines goes. `partsFolder`: the folder of the runs' parts (ending in its
   // separator). `lockPath`: the log's lock file. All must outlive the object.
-  RunLog(OutputFile& file, std::ostream& console, std::string partsFolder, std::string lockPath);
+  RunLog(OutputFile& file, Console& console, std::string partsFolder, std::string lockPath);
   ~RunLog();
   RunLog(const RunLog&) = delete;
   RunLog& operator=(const RunLog&) = delete;
@@ -78,7 +79,7 @@ class RunLog {
   void appendWhileFree();
 
   OutputFile& file_;
-  std::ostream& console_;
+  Console& console_;
   std::string partsFolder_;
   std::string lockPath_;
   std::unique_ptr<ExclusiveFileLock> lock_;

@@ -15,6 +15,7 @@
 #include "support/file_faults.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
+#include "support/text_console.h"
 
 using namespace std::chrono_literals;
 
@@ -37,7 +38,7 @@ TEST(RunLog, FirstLineThatTheLogCannotTakeIsTheLastOneTriedThere) {
   if (!full) GTEST_SKIP() << "no file that refuses every write here";
   OutputFile file(nullptr, full->path());
   ASSERT_TRUE(file.open("a"));
-  std::ostringstream console;
+  TextConsole console;
   RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.write(" Прошло обновление из файла \"u1.v2c\"\n");
@@ -81,7 +82,7 @@ TEST(RunLog, WordThatMeetsAHeldLogGoesInWithTheNextLine) {
     if (pause == 2) hold.reset();
   };
   const ScopedHeldFileWaiting setting(waiting);
-  std::ostringstream console;
+  TextConsole console;
   RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.writeWithoutWaiting(" Файл \"x\" занят другой программой (например, антивирусом);\n");
@@ -114,7 +115,7 @@ TEST(RunLog, LogHeldPastTheWaitTakesNoMoreLinesAndIsNotWaitedForAgain) {
   waiting.bound = 1000ms;
   waiting.clock = &clock;
   const ScopedHeldFileWaiting setting(waiting);
-  std::ostringstream console;
+  TextConsole console;
   RunLog log(file, console, (folder / "runs" / "").string(), folder.pathOf("keyfreshen.lock"));
 
   log.write(" Прошло обновление из файла \"u1.v2c\"\n");

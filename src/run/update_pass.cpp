@@ -25,6 +25,7 @@
 #include "run/messages.h"
 #include "run/run_log.h"
 #include "text/name_text.h"
+#include "text/console.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ std::string readKeyAtTheStart(std::string& keyId) {
   return info;
 }
 
-void report(RunLog& log, std::ostream& console, const std::string& line) {
+void report(RunLog& log, Console& console, const std::string& line) {
   log.write(line);
-  console << line << std::flush;
+  console << line << Console::flush;
 }
 
 // The report of an update file that was not installed: the reason directly after the hyphen, and
@@ -291,7 +292,7 @@ void judgeFilesNotTried(const std::vector<ListedFile>& files, std::vector<Outcom
 // `earlierFileNotInstalled`: a file before this one was not installed for another reason than
 // that the key holds it already (the key's advice may point at it).
 Outcome tryUpdateFile(const ListedFile& file, bool earlierFileNotInstalled, KeyKnowledge& key,
-                      KeyRecord& record, RunLog& log, std::ostream& console) {
+                      KeyRecord& record, RunLog& log, Console& console) {
   const std::string& fileName = file.name;
   pugi::xml_document update;
   const UpdateFileRead read = readUpdateFile(file, key.keyId, update);
@@ -423,7 +424,7 @@ struct Turns {
 // goes away: a key that is no longer there would refuse each of them in turn. After a stop, what
 // the files not tried may be is judged.
 Turns tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyRecord& record,
-                     RunLog& log, std::ostream& console) {
+                     RunLog& log, Console& console) {
   Turns turns;
   try {
     FileList listing = listFiles(v2cDirectory, "*");
@@ -462,7 +463,7 @@ Turns tryUpdateFiles(const std::string& v2cDirectory, KeyKnowledge& key, KeyReco
 
 // The line that names the file which holds the key's state, the one to send back to the vendor;
 // nothing when no record of this run holds it under the C2V name.
-void reportRecord(const KeyRecord& record, RunLog& log, std::ostream& console) {
+void reportRecord(const KeyRecord& record, RunLog& log, Console& console) {
   if (!record.stored()) return;
   report(log, console, messageText(Message::recordLine, {toWindows1251Name(record.path())}));
 }
@@ -502,7 +503,7 @@ std::string stopWithNothingLeftLine(const std::vector<Outcome>& outcomes) {
 }  // namespace
 
 PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
-                      const std::string& v2cDirectory, std::ostream& console,
+                      const std::string& v2cDirectory, Console& console,
                       const KeyLocking& lockKey) {
   KeyKnowledge key;
   // The key id says whose lock the run takes: runs for other keys go on beside it.

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <functional>
-#include <ostream>
 #include <string>
+
+#include "text/console.h"
 
 class RunLog;
 
@@ -33,5 +34,5 @@ using KeyLocking = std::function<void(const std::string& keyId)>;
 // cannot be put in place, that temporary file is kept with the key's state and the failure names
 // it.
 PassEnd runUpdatePass(RunLog& log, const std::string& c2vDirectory,
-                      const std::string& v2cDirectory, std::ostream& console,
+                      const std::string& v2cDirectory, Console& console,
                       const KeyLocking& lockKey);

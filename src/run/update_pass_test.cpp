@@ -40,6 +40,7 @@
 #include "support/scripted_key_api.h"
 #include "support/test_clock.h"
 #include "support/test_folder.h"
+#include "support/text_console.h"
 
 namespace fs = std::filesystem;
 
@@ -168,7 +169,7 @@ class UpdatePass : public testing::Test {
   fs::path c2v_ = folder_.pathOf("C2V");
   fs::path v2c_ = folder_.pathOf("V2C");
   OutputFile log_{nullptr, folder_.pathOf("test.log")};
-  std::ostringstream console_;  // what the pass writes to the console: Windows-1251, as the log
+  TextConsole console_;  // what the pass writes to the console: Windows-1251, as the log
   RunLog runLog_{log_, console_, (folder_ / "runs" / "").string(), folder_.pathOf("test.lock")};
   // How the last run's pass ended, where it reached its end.
   std::optional<PassEnd> end_;

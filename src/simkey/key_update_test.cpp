@@ -4,7 +4,9 @@
 
 #include <pugixml.hpp>
 
-#include <sstream>
+#include <string>
+
+#include "keydocs/key_docs.h"
 
 namespace {
 
@@ -23,9 +25,7 @@ KeyUpdate updateOf(const std::string& keyId, std::uint64_t counter, bool acknowl
 std::string reserialised(const std::string& text) {
   pugi::xml_document document;
   EXPECT_TRUE(document.load_string(text.c_str()));
-  std::ostringstream stream;
-  document.save(stream);
-  return stream.str();
+  return documentText(document);
 }
 
 TEST(V2cText, PutsTheUpdateUnderTheVendorsKeyIdPath) {

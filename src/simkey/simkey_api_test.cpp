@@ -6,12 +6,12 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "filesystem/file_lock.h"
 #include "filesystem/file_replacement.h"
 #include "keyaccess/key_api.h"
+#include "keydocs/key_docs.h"
 #include "simkey/key_file.h"
 #include "simkey/key_update.h"
 #include "support/allocation_limit.h"
@@ -262,9 +262,7 @@ TEST_F(SimulatedKeyApi, UpdatesSurviveTheProgramsReserialisation) {
     // Parsed with the default options and written back with pugixml's default indentation.
     pugi::xml_document document;
     ASSERT_TRUE(document.load_string(issued(updateOf(id, 1, true, {id}), key.vendorCode).c_str()));
-    std::ostringstream text;
-    document.save(text);
-    const KeyAnswer answer = install(text.str());
+    const KeyAnswer answer = install(documentText(document));
     EXPECT_EQ(answer.status, 0);
     EXPECT_EQ(answer.text, getInfo(key.vendorCode.c_str()).text);
   }

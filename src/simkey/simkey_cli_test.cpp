@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "keyaccess/key_bridge.h"
+#include "keydocs/key_docs.h"
 #include "support/scoped_environment.h"
 #include "support/test_folder.h"
 
@@ -31,9 +32,7 @@ CommandRun simkey(const std::vector<std::string>& arguments) {
 KeyStatus installFile(const std::string& path, std::string& acknowledgement) {
   pugi::xml_document document;
   EXPECT_TRUE(document.load_file(path.c_str()));
-  std::ostringstream text;
-  document.save(text);
-  return installKeyUpdate(text.str().c_str(), acknowledgement);
+  return installKeyUpdate(documentText(document).c_str(), acknowledgement);
 }
 
 class SimkeyCommand : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -155,6 +156,38 @@ std::string toCodeset(const char* codeset, const char* windows1251Text) {
     return asciiOnly(windows1251Text);
   }
   return result;
+}
+
+std::string environmentLocaleName(const char* lcAll, const char* lcCtype, const char* lang) {
+  for (const char* name : {lcAll, lcCtype, lang}) {
+    if (name && *name) return name;
+  }
+  return "";
+}
+
+bool namesUtf8CharacterSet(const std::string& localeName) {
+  // A path names a locale's folder, whatever its last part says.
+  if (localeName.find('/') != std::string::npos) return false;
+  // language[_territory][.codeset][@modifier]: a dot after the '@' belongs to the modifier.
+  const std::string beforeModifier = localeName.substr(0, localeName.find('@'));
+  const std::size_t dot = beforeModifier.find('.');
+  return dot != std::string::npos && isUtf8Name(beforeModifier.substr(dot + 1).c_str());
+}
+
+void takeUsersCharacterSet() {
+  // A locale whose name says UTF-8 gives the console UTF-8 whether the system has it or not: one
+  // that it has holds that character set (the C library refuses a locale folder whose files hold
+  // another than the one its name says, and locale-gen names the locales it makes by theirs), and
+  // without it setlocale fails and the program stays in the C locale, whose console text is UTF-8
+  // too (consoleCodeset). Loading it (the locale archive, the alias file, the locale's own files:
+  // some 20 system calls and three memory maps) cost some 100 microseconds of processor time a
+  // start where this was measured, on a machine where /bin/true takes 650, for no other effect: the
+  // program's few character tests (tolower, toupper, isxdigit) compare with ASCII letters and
+  // digits only.
+  const std::string name =
+      environmentLocaleName(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  if (namesUtf8CharacterSet(name)) return;
+  std::setlocale(LC_CTYPE, "");
 }
 
 std::string consoleCodeset() {

@@ -17,6 +17,16 @@ bool convertText(const char* toCodeset, const char* fromCodeset, const std::stri
 // and turns every other byte into '?'.
 std::string toCodeset(const char* codeset, const char* windows1251Text);
 
+// The name of the locale whose LC_CTYPE category setlocale(LC_CTYPE, "") takes, from the values
+// of LC_ALL, LC_CTYPE and LANG (null where unset): the first that is set and not empty; empty
+// when none is, which is the C locale.
+std::string environmentLocaleName(const char* lcAll, const char* lcCtype, const char* lang);
+
+// True when the locale name says that its character set is UTF-8, in any of its spellings
+// ("ru_RU.UTF-8", "C.utf8", "de_DE.UTF-8@euro"); false for a name without a character set, one
+// whose dot stands in its modifier, and a path.
+bool namesUtf8CharacterSet(const std::string& localeName);
+
 // The character set of the terminal under the current locale: UTF-8 when the locale's codeset
 // is UTF-8 and also in the C/POSIX locale (where the codeset says ASCII but a program started
 // without a locale most likely writes to a UTF-8 terminal); otherwise the locale's codeset.

@@ -130,3 +130,57 @@ TEST(ConsoleTextPosix, ConvertsToOtherCodesetsThroughIconv) {
     EXPECT_EQ(toCodeset(c.codeset, c.windows1251Text), c.expected);
   }
 }
+
+// The locale that the start takes its character set from is the environment's, as setlocale
+// reads it: LC_ALL, then LC_CTYPE, then LANG, an empty value counting as none.
+TEST(ConsoleTextPosix, EnvironmentLocaleNameIsTheFirstOfLcAllLcCtypeAndLangThatIsSet) {
+  const struct {
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    const char* name;
+  } cases[] = {
+      {"ru_RU.KOI8-R", "ru_RU.UTF-8", "C.UTF-8", "ru_RU.KOI8-R"},
+      {nullptr, "ru_RU.KOI8-R", "C.UTF-8", "ru_RU.KOI8-R"},
+      {"", "ru_RU.KOI8-R", "C.UTF-8", "ru_RU.KOI8-R"},
+      {nullptr, nullptr, "ru_RU.KOI8-R", "ru_RU.KOI8-R"},
+      {"", "", "ru_RU.KOI8-R", "ru_RU.KOI8-R"},
+      {"C", "ru_RU.UTF-8", "ru_RU.UTF-8", "C"},
+      {nullptr, nullptr, nullptr, ""},
+      {"", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(environmentLocaleName(c.lcAll, c.lcCtype, c.lang), c.name)
+        << (c.lcAll ? c.lcAll : "(unset)") << " " << (c.lcCtype ? c.lcCtype : "(unset)") << " "
+        << (c.lang ? c.lang : "(unset)");
+  }
+}
+
+// A name says UTF-8 only in its character set's part, between the dot and the modifier.
+TEST(ConsoleTextPosix, NameSaysUtf8InItsCharacterSetPartOnly) {
+  const struct {
+    const char* name;
+    bool utf8;
+  } cases[] = {
+      {"ru_RU.UTF-8", true},
+      {"C.UTF-8", true},
+      {"C.utf8", true},
+      {"en_US.Utf-8", true},
+      {"de_DE.UTF-8@euro", true},
+      {"ru_RU.KOI8-R", false},
+      {"ru_RU.CP1251", false},
+      {"ru_RU", false},
+      {"C", false},
+      {"POSIX", false},
+      {"", false},
+      // The dot after the '@' is the modifier's.
+      {"sr_RS@latin.UTF-8", false},
+      // A path names a folder of locale files, whatever it is called.
+      {"/home/u/locales/ru_RU.UTF-8", false},
+      {"ru_RU.UTF-8x", false},
+      {"ru_RU.UTF", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(namesUtf8CharacterSet(c.name), c.utf8) << c.name;
+  }
+}

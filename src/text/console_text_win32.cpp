@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 
@@ -27,6 +28,8 @@ UINT consoleCodePage() {
 }
 
 }  // namespace
+
+void takeUsersCharacterSet() { std::setlocale(LC_CTYPE, ""); }
 
 std::string convertForConsole(char* buffer) {
   const int length = static_cast<int>(std::strlen(buffer));

@@ -1,18 +1,19 @@
 #include "text/console_writer.h"
 
+#include <cstdio>
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "text/console_text.h"
 
-ConsoleWriter::ConsoleWriter(std::ostream& byteStream) : ConsoleWriter(byteStream, false) {}
+ConsoleWriter::ConsoleWriter(ByteOutput bytes) : ConsoleWriter(std::move(bytes), false) {}
 
-ConsoleWriter::ConsoleWriter(std::ostream& byteStream, bool toConsole)
-    : byteStream_(byteStream), toConsole_(toConsole) {
-  setp(held_, held_ + heldSize);
-}
+ConsoleWriter::ConsoleWriter(ByteOutput bytes, bool toConsole)
+    : bytes_(std::move(bytes)), toConsole_(toConsole) {}
 
-ConsoleWriter ConsoleWriter::forStandardOutput(std::ostream& standardOutput) {
-  return ConsoleWriter(standardOutput, standardOutputTakesCharacters());
+ConsoleWriter ConsoleWriter::forStandardOutput(ByteOutput standardOutput) {
+  return ConsoleWriter(std::move(standardOutput), standardOutputTakesCharacters());
 }
 
 ConsoleWriter::~ConsoleWriter() {
@@ -24,25 +25,34 @@ ConsoleWriter::~ConsoleWriter() {
   }
 }
 
-ConsoleWriter::int_type ConsoleWriter::overflow(int_type c) {
-  if (!writeHeld()) return traits_type::eof();
-  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
-  *pptr() = traits_type::to_char_type(c);
-  pbump(1);
-  return c;
+bool ConsoleWriter::take(const char* text, std::size_t length) {
+  while (length > 0) {
+    // A full piece goes on when more text comes, not before: text that ends at its end waits
+    // for the flush like any other.
+    if (heldLength_ == heldSize && !writeHeld()) return false;
+    const std::size_t part = length < heldSize - heldLength_ ? length : heldSize - heldLength_;
+    std::memcpy(held_ + heldLength_, text, part);
+    heldLength_ += part;
+    text += part;
+    length -= part;
+  }
+  return true;
 }
 
-int ConsoleWriter::sync() { return writeHeld() ? 0 : -1; }
+bool ConsoleWriter::pass() { return writeHeld(); }
 
 bool ConsoleWriter::writeHeld() {
-  const std::size_t length = static_cast<std::size_t>(pptr() - pbase());
-  setp(held_, held_ + heldSize);
+  const std::size_t length = heldLength_;
+  heldLength_ = 0;
   if (length == 0) return true;
   if (toConsole_) return writeCharactersToConsole(held_, length);
   // Windows-1251 has one byte per character, so a piece ends between two characters wherever it
   // ends, and each converts alone.
   held_[length] = '\0';
-  byteStream_ << toConsoleText(held_);
-  byteStream_.flush();
-  return byteStream_.good();
+  return bytes_(toConsoleText(held_));
+}
+
+bool writeToStandardOutput(const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), stdout) == bytes.size() &&
+         std::fflush(stdout) == 0;
 }

@@ -4,18 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
-#include <sstream>
 #include <string>
 
 TEST(ConsoleWriterPosix, StandardOutputGetsTheLocalesCharacterSet) {
   const std::string previous = std::setlocale(LC_ALL, nullptr);
   ASSERT_NE(std::setlocale(LC_ALL, "C.UTF-8"), nullptr);
-  std::ostringstream bytes;
+  std::string bytes;
   {
-    ConsoleWriter writer = ConsoleWriter::forStandardOutput(bytes);
-    std::ostream console(&writer);
-    console << " Утилита обновления ключа HASP Sentinel." << std::endl;
+    ConsoleWriter console = ConsoleWriter::forStandardOutput([&bytes](const std::string& piece) {
+      bytes += piece;
+      return true;
+    });
+    console << " Утилита обновления ключа HASP Sentinel." << Console::endl;
   }
   std::setlocale(LC_ALL, previous.c_str());
-  EXPECT_EQ(bytes.str(), u8" Утилита обновления ключа HASP Sentinel.\n");
+  EXPECT_EQ(bytes, u8" Утилита обновления ключа HASP Sentinel.\n");
 }

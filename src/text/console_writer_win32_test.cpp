@@ -8,10 +8,17 @@
 
 #include <windows.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
+
+// The bytes for a redirected standard output, appended to `bytes`.
+ConsoleWriter::ByteOutput bytesInto(std::string& bytes) {
+  return [&bytes](const std::string& piece) {
+    bytes += piece;
+    return true;
+  };
+}
 
 // Standard output handed to another handle for the length of a test. The C library's own
 // streams keep theirs, so the test's report is not affected.
@@ -92,16 +99,15 @@ TEST_F(ConsoleWriterWin32, ShowsCyrillicOnAConsoleWhateverItsCodePage) {
     ScreenBuffer screen;
     ASSERT_TRUE(screen.isOpen());
     ScopedStandardOutput standardOutput(screen.handle());
-    std::ostringstream bytes;
+    std::string bytes;
     {
-      ConsoleWriter writer = ConsoleWriter::forStandardOutput(bytes);
-      std::ostream console(&writer);
-      console << " Утилита обновления ключа HASP Sentinel." << std::endl
-              << "№ «Ёё» — ok" << std::endl;
+      ConsoleWriter console = ConsoleWriter::forStandardOutput(bytesInto(bytes));
+      console << " Утилита обновления ключа HASP Sentinel." << Console::endl
+              << "№ «Ёё» — ok" << Console::endl;
     }
     EXPECT_EQ(screen.row(0), L" Утилита обновления ключа HASP Sentinel.");
     EXPECT_EQ(screen.row(1), L"№ «Ёё» — ok");
-    EXPECT_EQ(bytes.str(), "");
+    EXPECT_EQ(bytes, "");
   }
 }
 
@@ -131,14 +137,13 @@ TEST_F(ConsoleWriterWin32, RedirectedOutputGetsTheConsolesCodePage) {
     const HANDLE nul = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                    nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(nul, INVALID_HANDLE_VALUE);
-    std::ostringstream bytes;
+    std::string bytes;
     {
       ScopedStandardOutput standardOutput(nul);
-      ConsoleWriter writer = ConsoleWriter::forStandardOutput(bytes);
-      std::ostream console(&writer);
-      console << c.windows1251Text << std::flush;
+      ConsoleWriter console = ConsoleWriter::forStandardOutput(bytesInto(bytes));
+      console << c.windows1251Text << Console::flush;
     }
     CloseHandle(nul);
-    EXPECT_EQ(bytes.str(), c.expected);
+    EXPECT_EQ(bytes, c.expected);
   }
 }
