@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "run/error_file.h"
 #include "support/console_corpus.h"
 #include "support/listing_faults.h"
 #include "support/test_folder.h"
@@ -104,6 +105,42 @@ TEST(KeyRecord, RoomFailureSaysWhy) {
     EXPECT_EQ(message, c.message);
     noteRunLines(windows1251ToUtf8(message));
   }
+}
+
+// A place for the C2V file that cannot be made ends the run before the key changes: a plain file
+// standing where the folder "C2V" should be is named as such; a folder that is not there, as any
+// other failure, asks for a folder that can be written.
+TEST(KeyRecord, PlaceThatCannotBeMadeSaysWhatToCheck) {
+  TestFolder folder;
+  folder.writeFile("C2V", "an update saved under the folder's name");
+  const std::string inFile = (folder / "C2V" / "k.C2V").string();
+  const std::string inMissing = (folder / "missing" / "k.C2V").string();
+  const struct {
+    const std::string* path;
+    std::string message;
+  } cases[] = {
+      {&inFile, "Не открыть на запись файл C2V \"" + inFile + "\"\n"
+                "Вместо папки \"C2V\" найден файл \"" + folder.pathOf("C2V") + "\".\n"
+                "Ключ не изменялся.\n"
+                "Переименуйте или уберите этот файл и запустите программу снова.\n"},
+      {&inMissing, "Не открыть на запись файл C2V \"" + inMissing + "\"\n"
+                   "Ключ не изменялся.\n"
+                   "Проверьте, что \"C2V\" является папкой, доступной для записи, и запустите\n"
+                   "программу снова.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(*c.path);
+    KeyRecord record(*c.path);
+    try {
+      record.makePlace();
+      ADD_FAILURE() << "the place was made";
+    } catch (const ErrorFile& failure) {
+      EXPECT_EQ(failure.message(), c.message);
+      noteRunLines(windows1251ToUtf8(failure.message()));
+    }
+  }
+  EXPECT_EQ(readBytes(folder / "C2V"), "an update saved under the folder's name");
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
 }
 
 // A listing of "C2V" that the system cuts short, when a stored record looks for the leftovers of
