@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/end_to_end.h"
 #include "support/file_faults.h"
@@ -160,6 +161,79 @@ TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
     if (c.counterAfter == 0) {
       EXPECT_EQ(stateAfter, stateBefore);
     }
+  }
+}
+
+// The exit code that a script or a management tool reads, by what a run found in "V2C": 0 for a
+// run that reached its end with every update for the key installed, now or before (files passed
+// over as another key's or as no update count for nothing), 2 for one that reached its end with an
+// update for the key not installed, 1 for a run that a failure stopped. Both 0 and 2 leave the
+// key's state recorded. (A stop request, a key that goes away and another key answering give theirs
+// in the faults' tests; an update that cannot be read gives 2 there.)
+TEST_F(EndToEnd, ExitCodeSaysWhetherEveryUpdateForTheKeyIsInstalled) {
+  const fs::path otherKey = scratch_ / "other.xml";
+  simkey({"create", otherKey.string(), "--id", "987654321"});
+  struct File {
+    std::string name;
+    std::vector<std::string> issueOptions;
+    bool forOtherKey;
+    std::string bytes;  // written as they are instead of an issued update, where not empty
+  };
+  const File installs{"a.v2c", {"--counter", "1"}, false, ""};
+  const File installsSecond{"b.v2c", {"--counter", "2"}, false, ""};
+  const File heldAlready{"0.v2c", {"--counter", "0"}, false, ""};
+  const File gap{"c.v2c", {"--counter", "3"}, false, ""};
+  const File gapFirst{"0.v2c", {"--counter", "2"}, false, ""};
+  const File otherKeys{"other.v2c", {"--counter", "1"}, true, ""};
+  const File notXml{"notes.v2c", {}, false, "not an update"};
+  const struct {
+    const char* what;
+    std::vector<File> files;
+    bool keyAttached;
+    bool v2cAPlainFile;
+    int exitCode;
+  } cases[] = {
+      {"nothing in V2C", {}, true, false, 0},
+      {"one installed", {installs}, true, false, 0},
+      {"two installed", {installs, installsSecond}, true, false, 0},
+      {"the only one installed already", {heldAlready}, true, false, 0},
+      {"one installed already, the next installed", {heldAlready, installs}, true, false, 0},
+      {"another key's alone", {otherKeys}, true, false, 0},
+      {"another key's and no update beside one installed", {installs, otherKeys, notXml}, true,
+       false, 0},
+      {"the only one refused", {gap}, true, false, 2},
+      {"one installed, the next refused", {installs, gap}, true, false, 2},
+      {"one refused, the next installed", {gapFirst, installs}, true, false, 2},
+      {"one refused beside another key's and no update", {gap, otherKeys, notXml}, true, false,
+       2},
+      {"no key attached", {installs}, false, false, 1},
+      {"V2C a plain file", {}, true, true, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
+    fs::remove_all(app_ / "V2C");
+    fs::remove_all(app_ / "C2V");
+    fs::remove(app_ / "keyfreshen.log");
+    if (c.v2cAPlainFile) {
+      writeBytes(app_ / "V2C", "not a folder");
+    } else {
+      fs::create_directories(app_ / "V2C");
+    }
+    for (const File& file : c.files) {
+      if (!file.bytes.empty()) {
+        writeBytes(app_ / "V2C" / file.name, file.bytes);
+      } else {
+        issue(file.name, file.issueOptions, file.forOtherKey ? otherKey : fs::path());
+      }
+    }
+    ProcessOptions options;
+    if (!c.keyAttached) options.environment.emplace_back("SIMKEY_FILE", "");
+
+    const ProcessResult result = run(options);
+
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.out;
+    EXPECT_EQ(snapshotNames().size(), c.exitCode == 1 ? 0u : 1u);
   }
 }
 
