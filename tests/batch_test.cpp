@@ -39,10 +39,7 @@ TEST_F(EndToEnd, KeyIdThatCannotNameAFileEndsTheRunBeforeAnyInstall) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    fs::remove_all(app_ / "V2C");
-    fs::remove_all(app_ / "C2V");
-    fs::remove(app_ / "keyfreshen.log");
-    simkey({"create", keyFile_.string(), "--id", c.id, "--force"});
+    startAfresh(c.id);
     issue("u.v2c");
     const std::string stateBefore = keyState();
     ASSERT_NE(stateBefore.find("<update_counter>0<"), std::string::npos);

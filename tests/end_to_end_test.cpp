@@ -135,10 +135,7 @@ TEST_F(EndToEnd, EachUpdateGetsItsReportLine) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
-    fs::remove_all(app_ / "V2C");
-    fs::remove_all(app_ / "C2V");
-    fs::remove(app_ / "keyfreshen.log");
+    startAfresh();
     issue("u.v2c", c.issueOptions);
     if (!c.tamperFrom.empty()) {
       std::string bytes = readBytes(app_ / "V2C" / "u.v2c");
@@ -211,10 +208,7 @@ TEST_F(EndToEnd, ExitCodeSaysWhetherEveryUpdateForTheKeyIsInstalled) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    simkey({"create", keyFile_.string(), "--id", keyId, "--force"});
-    fs::remove_all(app_ / "V2C");
-    fs::remove_all(app_ / "C2V");
-    fs::remove(app_ / "keyfreshen.log");
+    startAfresh();
     if (c.v2cAPlainFile) {
       writeBytes(app_ / "V2C", "not a folder");
     } else {

@@ -141,6 +141,13 @@ void EndToEnd::SetUp() {
   simkey({"create", keyFile_.string(), "--id", keyId});
 }
 
+void EndToEnd::startAfresh(const std::string& id) {
+  simkey({"create", keyFile_.string(), "--id", id, "--force"});
+  fs::remove_all(app_ / "V2C");
+  fs::remove_all(app_ / "C2V");
+  fs::remove(app_ / "keyfreshen.log");
+}
+
 ProcessResult EndToEnd::run(ProcessOptions options) {
   options.program = options.program.empty() ? program_.string() : options.program;
   if (options.workingDirectory.empty()) options.workingDirectory = app_.string();

@@ -101,6 +101,10 @@ class EndToEnd : public testing::Test {
   // Runs the simulated key's CLI; a failure fails the test.
   std::string simkey(const std::vector<std::string>& arguments);
 
+  // For the next case of a table: a new key with the id `id` in the key file, and the program's
+  // folder without "V2C", "C2V" and the log of the cases before.
+  void startAfresh(const std::string& id = keyId);
+
   // Issues an update for the key in `forKey` into "V2C" under `name`.
   void issue(const std::string& name, std::vector<std::string> options = {},
              const std::filesystem::path& forKey = {});
