@@ -67,16 +67,6 @@ bool LogPart::append(const std::string& bytes) {
   return false;
 }
 
-std::string toLogBytes(const std::string& text) {
-  std::string bytes;
-  bytes.reserve(text.size() + text.size() / 16);
-  for (const char c : text) {
-    if (c == '\n') bytes += '\r';
-    bytes += c;
-  }
-  return bytes;
-}
-
 std::size_t appendFinishedParts(const std::string& folder, const std::string& logPath) {
   std::size_t appended = 0;
   try {

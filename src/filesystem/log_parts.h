@@ -56,10 +56,6 @@ std::size_t appendFinishedParts(const std::string& folder, const std::string& lo
 // would append.
 bool holdsFinishedParts(const std::string& folder);
 
-// The bytes that the log stores for `text` (opened for appending in text mode): each line feed as
-// CR LF, every other byte as it is.
-std::string toLogBytes(const std::string& text);
-
 // The platform's part: a handle is a descriptor or a HANDLE.
 
 // How an existing part came to be opened for appending it to the log.

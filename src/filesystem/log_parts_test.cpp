@@ -116,9 +116,4 @@ TEST_F(LogParts, PartThatTheLogDoesNotTakeStaysForALaterRun) {
   EXPECT_EQ(readBytes(logPath_), "earlier\r\n lines\r\n");
 }
 
-TEST(LogBytes, EachLineFeedIsStoredAsCrLf) {
-  EXPECT_EQ(toLogBytes("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
-  EXPECT_EQ(toLogBytes(""), "");
-}
-
 }  // namespace

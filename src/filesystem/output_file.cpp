@@ -27,6 +27,16 @@ OutputFile::OutputFile(const char* folder, const std::string& name)
 
 OutputFile::~OutputFile() { close(); }
 
+std::string toLogBytes(const std::string& text) {
+  std::string bytes;
+  bytes.reserve(text.size() + text.size() / 16);
+  for (const char c : text) {
+    if (c == '\n') bytes += '\r';
+    bytes += c;
+  }
+  return bytes;
+}
+
 bool OutputFile::open(const char* mode) {
   close();
   if (mode) mode_ = mode;

@@ -15,6 +15,12 @@
 // follows its last separator is passed over, so a file's path places `name` beside that file.
 std::string outputFilePath(const char* folder, const std::string& name);
 
+// The bytes that a file opened for appending in text mode (the log, "a") stores for `text`: each
+// line feed as CR LF, every other byte as it is. A platform whose file library has no text mode
+// stores these itself, and a run's part of the log holds them, so that it goes into the log as it
+// stands.
+std::string toLogBytes(const std::string& text);
+
 class OutputFile {
  public:
   // Resolves the full path as outputFilePath does. The file stays closed, with mode "rb".

@@ -96,12 +96,7 @@ std::size_t OutputFile::writeBytes(std::FILE* stream, const std::string& mode, c
   if (mode.find('b') != std::string::npos || count == 0) {
     return writeOnce(stream, bytes, count, error);
   }
-  std::string stored;
-  stored.reserve(count + count / 16);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (bytes[i] == '\n') stored += '\r';
-    stored += bytes[i];
-  }
+  const std::string stored = toLogBytes(std::string(bytes, count));
   const std::size_t written = writeOnce(stream, stored.data(), stored.size(), error);
   if (written == stored.size()) return count;
 

@@ -243,3 +243,8 @@ TEST(OutputFile, AnchorsARelativeNameAtTheCurrentDirectoryWithoutAProgramPath) {
             current + sep + "C2V" + sep + "k.c2v");
   EXPECT_EQ(OutputFile(nullptr, "keyfreshen.log").path(), current + sep + "keyfreshen.log");
 }
+
+TEST(LogBytes, EachLineFeedIsStoredAsCrLf) {
+  EXPECT_EQ(toLogBytes("a\nb\r\n\n"), "a\r\nb\r\r\n\r\n");
+  EXPECT_EQ(toLogBytes(""), "");
+}

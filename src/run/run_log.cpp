@@ -63,9 +63,8 @@ void RunLog::giveUp() {
 
 void RunLog::write(const std::string& line) {
   if (!takesLines_) return;
-  const bool delivered = pending_.empty() ? deliver(line) : deliver(pending_ + line);
-  pending_.clear();
-  if (!delivered) giveUp();
+  pending_ += line;
+  flush();
 }
 
 void RunLog::writeWithoutWaiting(const std::string& line) {
